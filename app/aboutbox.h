@@ -1,0 +1,25 @@
+// aboutbox.h: TAboutBox, the about box, created once and shown modally again each time.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class PictureBox;
+
+class TAboutBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TAboutBox();
+
+    QWidget *Panel1 = nullptr;
+    PictureBox *ProgramIcon = nullptr;
+    QLabel *ProductName = nullptr, *Version = nullptr, *Label1 = nullptr;
+    QPushButton *OKButton = nullptr;
+
+    void OKButtonClick();
+};
+
+extern TAboutBox *AboutBox;

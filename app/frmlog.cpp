@@ -1,0 +1,254 @@
+// frmlog.cpp: TfrmLog's layout, its life (creation step, shutdown save, close) and the
+// appearance commands: background colours, rules and about.
+#include "app/frmlog.h"
+
+#include "app/aboutbox.h"
+#include "app/gamestate.h"
+#include "demo/demo.h"
+#include "pack/pack.h"
+#include "platform/application.h"
+#include "platform/dragengine.h"
+#include "platform/help.h"
+#include "platform/jpeg.h"
+#include "platform/picturebox.h"
+#include "platform/textfile.h"
+#include "store/results.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+TfrmLog *frmLog = nullptr;
+
+namespace {
+
+constexpr QColor grey(128, 128, 128);
+
+QFont labelFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(15);
+    font.setBold(true);
+    return font;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(labelFont());
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QWidget *makePanel(QWidget *parent, const char *name, QRect geometry, QColor colour)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setGeometry(geometry);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, colour);
+    panel->setPalette(palette);
+    return panel;
+}
+
+QImage windowPicture(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    return decodeJpeg(file.readAll(), resource);
+}
+
+} // namespace
+
+TfrmLog::TfrmLog()
+{
+    frmLog = this;
+    setObjectName(QStringLiteral("frmLog"));
+    setWindowTitle(QStringLiteral("Velmira"));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    createComponents();
+    createMenu();
+    setBeforeStopHook([this] {
+        t1->stop();
+        Tkes->stop();
+        DragEngine::instance().cancel();
+    });
+    FormCreate();
+}
+
+TfrmLog::~TfrmLog()
+{
+    destroying_ = true;
+    DragEngine::instance().cancel();
+    hide();
+    t1->stop();
+    Tkes->stop();
+    guarded([this] { Kilps1Click(); });
+    setBeforeStopHook(nullptr);
+    if (frmLog == this)
+        frmLog = nullptr;
+}
+
+void TfrmLog::createComponents()
+{
+    auto *client = new QWidget(this);
+    client->setFixedSize(790, 428);
+    setCentralWidget(client);
+
+    pnlfo = new QFrame(client);
+    pnlfo->setObjectName(QStringLiteral("pnlfo"));
+    pnlfo->setGeometry(0, 41, 790, 387);
+    pnlfo->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlfo->setLineWidth(1);
+
+    Image4 = new PictureBox(pnlfo, PictureBox::Mode::Stretch);
+    Image4->setObjectName(QStringLiteral("Image4"));
+    Image4->setGeometry(1, 344, 788, 42);
+    Image4->setPicture(windowPicture(QStringLiteral(":/base.jpg")));
+
+    const QImage pole = windowPicture(QStringLiteral(":/pole.jpg"));
+    struct Peg
+    {
+        const char *panel, *pole, *slotPrefix;
+        int left;
+        QWidget **panelField;
+        PictureBox **poleField;
+        SlotTable *table;
+    };
+    const Peg pegs[] = {
+        {"pnlLeft", "Image2", "bal", 0, &pnlLeft, &Image2, &bal},
+        {"pnlCenter", "Image1", "img", 264, &pnlCenter, &Image1, &img},
+        {"pnlRight", "Image3", "jobb", 528, &pnlRight, &Image3, &jobb},
+    };
+    for (const Peg &peg : pegs) {
+        QWidget *panel = makePanel(pnlfo, peg.panel, QRect(peg.left, 8, 265, 337), grey);
+        *peg.panelField = panel;
+        auto *poleBox = new PictureBox(panel, PictureBox::Mode::Stretch);
+        poleBox->setObjectName(QLatin1String(peg.pole));
+        poleBox->setGeometry(120, 24, 22, 321);
+        poleBox->setPicture(pole);
+        *peg.poleField = poleBox;
+        // Created after the pole, so drawn over it.
+        for (int k = 0; k < 9; ++k) {
+            auto *slot = new PictureBox(panel);
+            slot->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(peg.slotPrefix)).arg(k + 1));
+            slot->setGeometry(0, 337 - 25 * (k + 1), 265, 25);
+            slot->setMouseTracking(true);
+            slot->installEventFilter(this);
+            (*peg.table)[k] = slot;
+            DragEngine::instance().registerTarget(
+                slot,
+                [this](QWidget *target, QWidget *source, DragEngine::Over) {
+                    bool accept = false;
+                    guarded([&] { accept = img1DragOver(static_cast<PictureBox *>(target), source); });
+                    return accept;
+                },
+                [this](QWidget *target, QWidget *source) {
+                    guarded([&] { img1DragDrop(static_cast<PictureBox *>(target), source); });
+                });
+        }
+    }
+    // The centre panel overlaps the left one by a pixel; the later one lies on top.
+    pnlCenter->raise();
+    pnlRight->raise();
+
+    // The header covers the body's top 8 pixels.
+    pnlHead = makePanel(client, "pnlHead", QRect(0, 0, 790, 49), grey);
+    Label2 = makeLabel(pnlHead, "Label2", QStringLiteral("Idő:"), 336, 8);
+    stp = makeLabel(pnlHead, "stp", QStringLiteral("0:00:00"), 392, 8);
+    Label3 = makeLabel(pnlHead, "Label3", QStringLiteral("Lépés:"), 336, 24);
+    lblLepes = makeLabel(pnlHead, "lblLepes", QStringLiteral("0"), 392, 24);
+    lblOsszlep = makeLabel(pnlHead, "lblOsszlep", QString(), 416, 24);
+
+    t1 = new QTimer(this);
+    t1->setObjectName(QStringLiteral("t1"));
+    t1->setInterval(100);
+    connect(t1, &QTimer::timeout, this, [this] { guarded([this] { t1Timer(); }); });
+    Tkes = new QTimer(this);
+    Tkes->setObjectName(QStringLiteral("Tkes"));
+    Tkes->setInterval(1000);
+    Tkes->setTimerType(Qt::PreciseTimer);
+    connect(Tkes, &QTimer::timeout, this, [this] { guarded([this] { TkesTimer(); }); });
+}
+
+bool TfrmLog::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *slot = static_cast<PictureBox *>(watched);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint pos = me->globalPosition().toPoint();
+        const Qt::MouseButton button = me->button();
+        guarded([&] { img1MouseDown(slot, button, pos); });
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        guarded([&] { img1MouseMove(slot); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmLog::FormCreate()
+{
+    leftSlots = bal;
+    centerSlots = img;
+    rightSlots = jobb;
+    openPack();
+    loadSettings();
+    GameState.gameRunning = 1;
+    loadResults();
+    Init();
+}
+
+void TfrmLog::Kilps1Click()
+{
+    saveSettings();
+    saveResults();
+    application->terminate();
+}
+
+void TfrmLog::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window is itself a terminate request; nothing asks for confirmation.
+    event->accept();
+    application->terminate();
+}
+
+void TfrmLog::setBackground(QAction *item, const QColor &colour, const QString &name)
+{
+    item->setChecked(true);
+    for (QWidget *panel : {pnlCenter, pnlLeft, pnlRight, pnlHead}) {
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, colour);
+        panel->setPalette(palette);
+    }
+    GameState.bgColor = name;
+}
+
+void TfrmLog::Szrke1Click() { setBackground(Szrke1, QColor(128, 128, 128), QStringLiteral("clGray")); }
+void TfrmLog::Fehr1Click() { setBackground(Fehr1, QColor(255, 255, 255), QStringLiteral("clWhite")); }
+void TfrmLog::Kk1Click() { setBackground(Kk1, QColor(0, 255, 255), QStringLiteral("clAqua")); }
+void TfrmLog::Srga1Click() { setBackground(Srga1, QColor(255, 255, 0), QStringLiteral("clYellow")); }
+void TfrmLog::Zld1Click() { setBackground(Zld1, QColor(0, 128, 0), QStringLiteral("clGreen")); }
+
+void TfrmLog::Seg1Click()
+{
+    WinHelpA(this, application->helpFile.toLocal8Bit().constData(), HELP_CONTENTS, 1);
+}
+
+void TfrmLog::Nvjegy1Click()
+{
+    AboutBox->exec();
+}

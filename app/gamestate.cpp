@@ -1,0 +1,4 @@
+// gamestate.cpp: the one GameState of the process.
+#include "app/gamestate.h"
+
+TGameState GameState;

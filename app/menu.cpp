@@ -1,0 +1,150 @@
+// menu.cpp: TfrmLog's main menu: every item with its caption, shortcut, radio group and
+// handler, and the enabling of items while a demonstration runs.
+#include "app/frmlog.h"
+
+#include "platform/application.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+using Handler = void (TfrmLog::*)();
+
+} // namespace
+
+void TfrmLog::createMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    auto submenu = [](QWidget *parent, const char *name, const QString &caption) {
+        auto *menu = new QMenu(caption, parent);
+        menu->setObjectName(QLatin1String(name));
+        if (auto *parentMenu = qobject_cast<QMenu *>(parent))
+            parentMenu->addMenu(menu);
+        else
+            static_cast<QMenuBar *>(parent)->addMenu(menu);
+        return menu;
+    };
+    auto item = [this](QWidget *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
+                       Handler handler, QActionGroup *group = nullptr) {
+        auto *action = new QAction(caption, menu);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        if (group) {
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        menu->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            if (isCommandAvailable(action))
+                guarded([this, handler] { (this->*handler)(); });
+        });
+        return action;
+    };
+    auto group = [this] {
+        auto *g = new QActionGroup(this);
+        g->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        return g;
+    };
+    auto separator = [](QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(QLatin1String(name)); };
+
+    jjtk1 = submenu(bar, "jjtk1", QStringLiteral("&Játék"));
+    jjtk2 = submenu(jjtk1, "jjtk2", QStringLiteral("&Új játék"));
+    Fokozat1 = submenu(jjtk2, "Fokozat1", QStringLiteral("&Fokozat"));
+    QActionGroup *difficulty = group();
+    N1Nagyonknny1 = item(Fokozat1, "N1Nagyonknny1", QStringLiteral("&1 Nagyon könnyű"), Qt::CTRL | Qt::Key_F1,
+                         &TfrmLog::N1Nagyonknny1Click, difficulty);
+    Knny1 = item(Fokozat1, "Knny1", QStringLiteral("&2 Könnyű"), Qt::CTRL | Qt::Key_F2, &TfrmLog::Knny1Click, difficulty);
+    Kzpes1 = item(Fokozat1, "Kzpes1", QStringLiteral("&3 Közepes"), Qt::CTRL | Qt::Key_F3, &TfrmLog::Kzpes1Click, difficulty);
+    NEhz1 = item(Fokozat1, "NEhz1", QStringLiteral("&4 Nehéz"), Qt::CTRL | Qt::Key_F4, &TfrmLog::NEhz1Click, difficulty);
+    Nagyonnehz1 = item(Fokozat1, "Nagyonnehz1", QStringLiteral("5 &Nagyon nehéz"), Qt::CTRL | Qt::Key_F5,
+                       &TfrmLog::Nagyonnehz1Click, difficulty);
+    Szneskorong1 = submenu(jjtk2, "Szneskorong1", QStringLiteral("&Színes korong"));
+    QActionGroup *colouredDiscs = group();
+    Be2 = item(Szneskorong1, "Be2", QStringLiteral("&Be"), Qt::CTRL | Qt::Key_B, &TfrmLog::Be2Click, colouredDiscs);
+    Ki2 = item(Szneskorong1, "Ki2", QStringLiteral("&Ki"), Qt::CTRL | Qt::Key_K, &TfrmLog::Ki2Click, colouredDiscs);
+    separator(jjtk2, "N4");
+    Indt2 = item(jjtk2, "Indt2", QStringLiteral("&Indít"), Qt::Key_F2, &TfrmLog::jjtk2Click);
+    separator(jjtk1, "N2");
+    Kilps1 = item(jjtk1, "Kilps1", QStringLiteral("&Kilépés"), Qt::Key_F10, &TfrmLog::Kilps1Click);
+
+    Bemutat1 = submenu(bar, "Bemutat1", QStringLiteral("&Bemutató"));
+    Sebessg1 = submenu(Bemutat1, "Sebessg1", QStringLiteral("&Sebesség"));
+    QActionGroup *speed = group();
+    N11 = item(Sebessg1, "N11", QStringLiteral("&1"), Qt::SHIFT | Qt::Key_F1, &TfrmLog::N11Click, speed);
+    N21 = item(Sebessg1, "N21", QStringLiteral("&2"), Qt::SHIFT | Qt::Key_F2, &TfrmLog::N21Click, speed);
+    N31 = item(Sebessg1, "N31", QStringLiteral("&3"), Qt::SHIFT | Qt::Key_F3, &TfrmLog::N31Click, speed);
+    N41 = item(Sebessg1, "N41", QStringLiteral("&4"), Qt::SHIFT | Qt::Key_F4, &TfrmLog::N41Click, speed);
+    N51 = item(Sebessg1, "N51", QStringLiteral("&5"), Qt::SHIFT | Qt::Key_F5, &TfrmLog::N51Click, speed);
+    N61 = item(Sebessg1, "N61", QStringLiteral("&6"), Qt::SHIFT | Qt::Key_F6, &TfrmLog::N61Click, speed);
+    separator(Bemutat1, "N1");
+    Indt1 = item(Bemutat1, "Indt1", QStringLiteral("&Indít"), Qt::Key_F3, &TfrmLog::Bemutat1Click);
+    Stop1 = item(Bemutat1, "Stop1", QStringLiteral("&Stop"), Qt::Key_F4, &TfrmLog::Stop1Click);
+    Stop1->setEnabled(false);
+
+    Eredmnyek1 = item(bar, "Eredmnyek1", QStringLiteral("&Eredmények"), Qt::Key_F5, &TfrmLog::Eredmnyek1Click);
+
+    Httrszn1 = submenu(bar, "Httrszn1", QStringLiteral("&Háttérszín"));
+    QActionGroup *background = group();
+    Szrke1 = item(Httrszn1, "Szrke1", QStringLiteral("&Szürke"), {}, &TfrmLog::Szrke1Click, background);
+    Fehr1 = item(Httrszn1, "Fehr1", QStringLiteral("&Fehér"), {}, &TfrmLog::Fehr1Click, background);
+    Kk1 = item(Httrszn1, "Kk1", QStringLiteral("&Kék"), {}, &TfrmLog::Kk1Click, background);
+    Srga1 = item(Httrszn1, "Srga1", QStringLiteral("&Sárga"), {}, &TfrmLog::Srga1Click, background);
+    Zld1 = item(Httrszn1, "Zld1", QStringLiteral("&Zöld"), {}, &TfrmLog::Zld1Click, background);
+
+    Hang1 = submenu(bar, "Hang1", QStringLiteral("H&ang"));
+    QActionGroup *sound = group();
+    Be1 = item(Hang1, "Be1", QStringLiteral("&Be"), Qt::Key_F6, &TfrmLog::Be1Click, sound);
+    Ki1 = item(Hang1, "Ki1", QStringLiteral("&Ki"), Qt::Key_F7, &TfrmLog::Ki1Click, sound);
+
+    Sg1 = submenu(bar, "Sg1", QStringLiteral("&Súgó"));
+    Seg1 = item(Sg1, "Seg1", QStringLiteral("&Játékszabály"), Qt::Key_F1, &TfrmLog::Seg1Click);
+    Seg1->setData(1); // help context number
+    separator(Sg1, "N3");
+    Nvjegy1 = item(Sg1, "Nvjegy1", QStringLiteral("&Névjegy"), Qt::Key_F12, &TfrmLog::Nvjegy1Click);
+
+    // The ticks of the window's definition; the stored settings move them at creation.
+    for (QAction *ticked : {Kzpes1, Ki2, N31, Szrke1, Be1})
+        ticked->setChecked(true);
+}
+
+bool isCommandAvailable(const QAction *item)
+{
+    if (!item->isEnabled())
+        return false;
+    for (auto *menu = qobject_cast<const QMenu *>(item->parent()); menu;
+         menu = qobject_cast<const QMenu *>(menu->parent())) {
+        if (!menu->menuAction()->isEnabled())
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A radio item in a disabled submenu must not change its tick through its shortcut either,
+// so every item under the submenu follows it.
+void setSubtreeEnabled(QMenu *menu, bool enabled)
+{
+    menu->menuAction()->setEnabled(enabled);
+    for (QAction *action : menu->actions()) {
+        if (action->menu())
+            setSubtreeEnabled(action->menu(), enabled);
+        else
+            action->setEnabled(enabled);
+    }
+}
+
+} // namespace
+
+void TfrmLog::setDemoMenuState(bool running)
+{
+    for (QMenu *menu : {Fokozat1, Sebessg1, jjtk2})
+        setSubtreeEnabled(menu, !running);
+    Kilps1->setEnabled(!running);
+    Indt1->setEnabled(!running);
+    Stop1->setEnabled(running);
+}

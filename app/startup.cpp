@@ -1,0 +1,93 @@
+// startup.cpp: start-up and shutdown of startup.h.
+#include "app/startup.h"
+
+#include "app/aboutbox.h"
+#include "app/frmlog.h"
+#include "pack/pack.h"
+#include "platform/application.h"
+#include "store/dlgwin.h"
+#include "store/frmed.h"
+#include "store/frmered.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QScreen>
+
+namespace {
+
+Application theApplication;
+
+} // namespace
+
+void initApplication()
+{
+    application = &theApplication;
+    application->title = QStringLiteral("Velmira");
+    application->helpFile = QStringLiteral("tarvohelp.hlp");
+    QApplication::setApplicationName(QStringLiteral("velmira"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+bool createWindows()
+{
+    try {
+        new TfrmLog;
+    } catch (const ProgramStop &) {
+        frmLog = nullptr;
+        return false;
+    } catch (const std::exception &e) {
+        // A failure inside the creation step: reported, then the start-up ends with nothing
+        // saved, so no save can write back settings or results that were never loaded.
+        frmLog = nullptr;
+        showErrorBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+    application->mainForm = frmLog;
+    DlgWin = new TDlgWin;
+    frmEred = new TfrmEred;
+    frmED = new TfrmED;
+    AboutBox = new TAboutBox;
+    return true;
+}
+
+void showMainWindow()
+{
+    frmLog->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    frmLog->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frmLog->move(screen->availableGeometry().center() - frmLog->rect().center());
+    frmLog->show();
+}
+
+void destroyWindows()
+{
+    delete AboutBox;
+    AboutBox = nullptr;
+    delete frmED;
+    frmED = nullptr;
+    delete frmEred;
+    frmEred = nullptr;
+    delete DlgWin;
+    DlgWin = nullptr;
+    delete frmLog;
+    application->mainForm = nullptr;
+}
+
+int runVelmira()
+{
+    initApplication();
+    if (!createWindows()) {
+        closePack();
+        return 1;
+    }
+    showMainWindow();
+    application->run();
+    destroyWindows();
+    closePack();
+    return 0;
+}

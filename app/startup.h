@@ -1,0 +1,19 @@
+// startup.h: the life of the process: the five windows created in order, the event loop, the
+// teardown in reverse order.
+#pragma once
+
+class QApplication;
+
+// Sets up the application object (title, help file, fonts). Call once, after QApplication.
+void initApplication();
+
+// Creates the five windows; the main window's creation step loads everything and lays out
+// the first game. Returns false after a stop or a failure of the creation step, which has
+// been reported; nothing was saved then and the process should end.
+bool createWindows();
+void showMainWindow();
+// Destroys the windows in reverse order; the main window's destruction runs the shutdown save.
+void destroyWindows();
+
+// The whole program: start-up, event loop, teardown. Returns the exit code.
+int runVelmira();

@@ -1,0 +1,150 @@
+// demo.cpp: the demonstration: start, replay tick, stop and the speed commands. The whole
+// solution is written to "dat.txt" first, then replayed one line per tick through Csere.
+#include "demo/demo.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "demo/solver.h"
+#include "platform/ioerror.h"
+#include "platform/textfile.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTime>
+#include <QTimer>
+
+#include <random>
+
+namespace {
+
+void writeScript(QFile &script, PegMove move)
+{
+    const QByteArray line = scriptLine(move);
+    if (script.write(line) != line.size())
+        throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
+}
+
+} // namespace
+
+void TfrmLog::rekurziv_csere(qint16 count, quint8 source, quint8 target, quint8 spare)
+{
+    solve(count, source, target, spare, [this](PegMove m) { writeScript(*script_, m); });
+}
+
+void TfrmLog::Bemutat1Click()
+{
+    GameState.gameRunning = 0;
+    Init();
+    GameState.demoRunning = 1;
+    try {
+        script_ = std::make_unique<QFile>(demoScriptName);
+        if (!script_->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), demoScriptName);
+        std::mt19937 generator(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
+        const bool toLeft = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
+        // With no difficulty chosen there are no discs, and the script stays empty.
+        if (GameState.discCount >= 1) {
+            if (toLeft)
+                rekurziv_csere(GameState.discCount, 2, 1, 3);
+            else
+                rekurziv_csere(GameState.discCount, 2, 3, 1);
+        }
+        setDemoMenuState(true);
+        script_->close();
+        if (script_->error() != QFileDevice::NoError)
+            throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
+        if (!script_->open(QIODevice::ReadOnly))
+            throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), demoScriptName);
+        scriptReader_ = std::make_unique<TextReader>(*script_, demoScriptName);
+    } catch (...) {
+        // No replay without its script: back to idle rather than a demonstration that never ends.
+        scriptReader_.reset();
+        script_.reset();
+        QFile::remove(demoScriptName);
+        GameState.demoRunning = 0;
+        setDemoMenuState(false);
+        throw;
+    }
+    // Interval 0 would fire at every turn of the event loop; no speed chosen means no ticks.
+    Tkes->setInterval(GameState.introSpeed);
+    if (GameState.introSpeed > 0)
+        Tkes->start();
+}
+
+void TfrmLog::TkesTimer()
+{
+    QByteArray line;
+    try {
+        if (!scriptReader_ || scriptReader_->atEnd()) {
+            Stop1Click();
+            return;
+        }
+        line = scriptReader_->readLine();
+    } catch (const IoError &) {
+        // Reported once: the replay ends here.
+        Stop1Click();
+        throw;
+    }
+    const std::optional<PegMove> code = parseScriptLine(line);
+    if (!code)
+        return;
+    const SlotTable *tables[] = {&leftSlots, &centerSlots, &rightSlots};
+    const SlotTable &source = *tables[code->from - 1];
+    const int m = darab(source[0]);
+    if (m > 0)
+        Csere(source[m - 1], *tables[code->to - 1]);
+}
+
+void TfrmLog::Stop1Click()
+{
+    Tkes->stop();
+    QString failure;
+    scriptReader_.reset();
+    if (script_) {
+        script_->close();
+        script_.reset();
+    }
+    if (!QFile::remove(demoScriptName) && QFile::exists(demoScriptName))
+        failure = demoScriptName;
+    // The menu and the flag return to idle even when the script could not be erased.
+    GameState.demoRunning = 0;
+    setDemoMenuState(false);
+    if (!failure.isEmpty())
+        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), failure);
+}
+
+void TfrmLog::N11Click()
+{
+    N11->setChecked(true);
+    GameState.introSpeed = 1;
+}
+
+void TfrmLog::N21Click()
+{
+    N21->setChecked(true);
+    GameState.introSpeed = 200;
+}
+
+void TfrmLog::N31Click()
+{
+    N31->setChecked(true);
+    GameState.introSpeed = 500;
+}
+
+void TfrmLog::N41Click()
+{
+    N41->setChecked(true);
+    GameState.introSpeed = 700;
+}
+
+void TfrmLog::N51Click()
+{
+    N51->setChecked(true);
+    GameState.introSpeed = 900;
+}
+
+void TfrmLog::N61Click()
+{
+    N61->setChecked(true);
+    GameState.introSpeed = 1200;
+}

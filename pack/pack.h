@@ -1,0 +1,46 @@
+// pack.h: the resource pack: the index "trvres.idx" of 20-byte records and the data file
+// "trvres.pak". Members are extracted into a private temporary directory of the process, so
+// a player's own file of a member's name beside the program is never touched.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class QIODevice;
+
+struct ResEntry
+{
+    char name[12]; // left-aligned, the rest of the field does not continue a requested name
+    qint32 size;
+    qint32 offset;
+};
+
+extern std::vector<ResEntry> resIndex; // every record of the index, in file order
+extern qint32 resCount;
+
+constexpr int resEntrySize = 20;
+// An index larger than this is damaged: start-up refuses it rather than hold it.
+constexpr int maxResEntries = 65536;
+
+// Opens both pack files (each missing one is a stop with its message) and reads the index.
+void openPack();
+// Removes the extraction directory; the end of the process.
+void closePack();
+
+// Extracts the member into a member file named after it and returns its path; the caller
+// uses and deletes it. A member not in the index is a stop; I/O failures throw IoError.
+QString Unpack(const QString &member);
+
+// The pure parts, for tests.
+ResEntry parseResEntry(QByteArrayView record);
+QByteArray encodeResEntry(const ResEntry &entry);
+// The last entry whose name field begins with member, byte for byte; -1 when none does.
+int findMember(const std::vector<ResEntry> &index, const QByteArray &member);
+// Copies size bytes from offset: 2048-byte blocks while a whole block fits, then byte by
+// byte. A short data file, an unreachable offset or a failed write throws IoError.
+void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName);
+
+// The directory member files go to (made by openPack).
+QString memberDirectory();

@@ -1,0 +1,51 @@
+// application.h: the application object (title, help file, main window, terminate request),
+// the guard through which every handler is entered, the error box and the stop.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+class Application
+{
+public:
+    QString title;
+    QString helpFile;
+    QWidget *mainForm = nullptr;
+
+    // Runs the event loop until a terminate request.
+    int run();
+    // Asks the event loop to end, leaving every nested loop too; no effect when no loop runs.
+    void terminate();
+    bool isRunning() const { return running_; }
+
+private:
+    bool running_ = false;
+};
+
+extern Application *application;
+
+// Thrown by stopProgram to leave the handler that asked for the stop. Not a std::exception,
+// so that no ordinary catch takes it for an error.
+struct ProgramStop
+{
+};
+
+// The application's default error box: critical icon, caption the title, the message.
+void showErrorBox(const QString &message);
+
+// The stop: the message in a box with one OK button, captioned with the title, then the end.
+// Before the event loop runs (start-up) the caller of the creation step ends the process at
+// once; afterwards the guard makes the terminate request and teardown saves as usual. One stop
+// shows one message: a second stop while the first is under way shows nothing. A CR in the
+// message starts a new line.
+[[noreturn]] void stopProgram(const QString &message);
+bool stopInProgress();
+// Run before the stop's message is shown; the main window stops its timers here.
+void setBeforeStopHook(std::function<void()> hook);
+
+// Runs a handler: an exception shows the error box and the program goes on; a stop makes the
+// terminate request. Nothing escapes into Qt's frames.
+void guarded(const std::function<void()> &handler) noexcept;

@@ -1,0 +1,90 @@
+// jpeg.cpp: libjpeg decoding. libjpeg reports fatal errors through error_exit, which must not
+// return and must not exit(); it jumps back here and the failure becomes an IoError.
+#include "platform/jpeg.h"
+
+#include "platform/ioerror.h"
+#include "platform/textfile.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void onError(j_common_ptr cinfo)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void onMessage(j_common_ptr) { }
+
+// Only plain C objects live in this frame, so the longjmp skips no destructor.
+bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, char *message)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = onError;
+    err.pub.output_message = onMessage;
+    err.message[0] = '\0';
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_RGBX;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width > 16384 || cinfo.output_height > 16384) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "picture too large");
+        return false;
+    }
+    *image = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                    QImage::Format_RGBX8888);
+    if (image->isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image->scanLine(static_cast<int>(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+QImage decodeJpeg(QByteArrayView data, const QString &fileName)
+{
+    QImage image;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (data.isEmpty()
+        || !decodeInto(reinterpret_cast<const unsigned char *>(data.data()),
+                       static_cast<unsigned long>(data.size()), &image, message)) {
+        image = QImage();
+        throw IoError(QStringLiteral("Hibás JPEG kép: %1 (%2)")
+                          .arg(fileName, data.isEmpty() ? QStringLiteral("üres fájl") : QString::fromLatin1(message)));
+    }
+    return image;
+}
+
+QImage decodeJpegFile(const QString &path)
+{
+    return decodeJpeg(readWholeFile(path), path);
+}

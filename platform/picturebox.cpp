@@ -1,0 +1,38 @@
+// picturebox.cpp: the picture control of picturebox.h.
+#include "platform/picturebox.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+
+PictureBox::PictureBox(QWidget *parent, Mode mode)
+    : QWidget(parent)
+    , mode_(mode)
+{
+}
+
+void PictureBox::setPicture(const QImage &image)
+{
+    image_ = image;
+    pixmap_ = QPixmap();
+    update();
+}
+
+void PictureBox::clearPicture()
+{
+    setPicture(QImage());
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    if (image_.isNull())
+        return;
+    if (mode_ == Mode::Stretch && pixmap_.size() != size())
+        pixmap_ = QPixmap::fromImage(image_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    else if (mode_ == Mode::Centre && pixmap_.isNull())
+        pixmap_ = QPixmap::fromImage(image_);
+    QPainter painter(this);
+    if (mode_ == Mode::Stretch)
+        painter.drawPixmap(0, 0, pixmap_);
+    else
+        painter.drawPixmap((width() - pixmap_.width()) / 2, (height() - pixmap_.height()) / 2, pixmap_);
+}

@@ -1,0 +1,160 @@
+// textfile.cpp: the line reader and the file primitives of textfile.h.
+#include "platform/textfile.h"
+
+#include "platform/ioerror.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+IoError IoError::forFile(const QString &what, const QString &fileName, int errnoValue)
+{
+    QString message = QStringLiteral("%1: %2").arg(what, fileName);
+    if (errnoValue != 0)
+        message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(errnoValue)));
+    return IoError(message);
+}
+
+TextReader::TextReader(QIODevice &device, QString fileName)
+    : device_(device)
+    , fileName_(std::move(fileName))
+{
+}
+
+int TextReader::peek()
+{
+    if (ended_)
+        return -1;
+    if (pos_ == buffer_.size()) {
+        buffer_.resize(4096);
+        const qint64 got = device_.read(buffer_.data(), buffer_.size());
+        if (got < 0)
+            throw IoError::forFile(QStringLiteral("Olvasási hiba"), fileName_);
+        buffer_.resize(got);
+        pos_ = 0;
+        if (got == 0) {
+            ended_ = true;
+            return -1;
+        }
+    }
+    const auto c = static_cast<unsigned char>(buffer_[pos_]);
+    if (c == 26) {
+        ended_ = true;
+        return -1;
+    }
+    return c;
+}
+
+int TextReader::next()
+{
+    const int c = peek();
+    if (c >= 0)
+        ++pos_;
+    return c;
+}
+
+QByteArray TextReader::readLine()
+{
+    QByteArray line;
+    for (int c = next(); c >= 0; c = next()) {
+        if (c == '\r') {
+            if (peek() == '\n')
+                ++pos_;
+            break;
+        }
+        line.append(static_cast<char>(c));
+    }
+    return line;
+}
+
+bool TextReader::atEnd()
+{
+    return peek() < 0;
+}
+
+void appendCrLfLine(QByteArray &out, QByteArrayView line)
+{
+    out.append(line);
+    out.append("\r\n", 2);
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), path, errno);
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IoError::forFile(QStringLiteral("Olvasási hiba"), path, errno);
+    return data;
+}
+
+namespace {
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+void writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isWritable())
+        throw IoError::forFile(QStringLiteral("A fájl írásvédett"), path, EACCES);
+    const QString dir = info.absolutePath();
+    QByteArray temp = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw IoError::forFile(QStringLiteral("Írási hiba"), path, errno);
+    int err = 0;
+    if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0)
+        err = errno ? errno : EIO;
+    // mkstemp creates 0600; the new file keeps the old one's mode, or gets the usual one.
+    struct stat st;
+    mode_t mode;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (!err && ::fchmod(fd, mode) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(temp.constData());
+        throw IoError::forFile(QStringLiteral("Írási hiba"), path, err);
+    }
+    const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void removeFileIfExists(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), path, errno);
+}

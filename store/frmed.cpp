@@ -1,0 +1,63 @@
+// frmed.cpp: the name entry's layout and its OK, which appends the result and shows the table.
+#include "store/frmed.h"
+
+#include "platform/application.h"
+#include "platform/cp1250.h"
+#include "store/dlgwin.h"
+#include "store/frmered.h"
+#include "store/results.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QValidator>
+
+TfrmED *frmED = nullptr;
+
+namespace {
+
+// Only characters that the results file's Windows-1250 can store.
+class Cp1250Validator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (const QChar c : input) {
+            if (!canEncodeCp1250(c) || c.category() == QChar::Other_Control)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+TfrmED::TfrmED()
+{
+    setUpDialogWindow(this, "frmED", 209, 103);
+    auto *label = new QLabel(QStringLiteral("Kérem írja be a nevét. (max 30 karakter)"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->move(8, 24);
+    label->adjustSize();
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(8, 48, 193, 21);
+    Edit1->setMaxLength(30);
+    Edit1->setValidator(new Cp1250Validator(Edit1));
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(72, 72, 75, 25);
+    BitBtn1->setDefault(true);
+    setTabOrder(Edit1, BitBtn1);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+}
+
+void TfrmED::BitBtn1Click()
+{
+    appendResult(Edit1->text());
+    hide();
+    done(QDialog::Accepted);
+    frmEred->exec();
+}

@@ -1,0 +1,24 @@
+// frmed.h: TfrmED, the name entry. Its text is never cleared: the next showing offers the
+// name entered last.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfrmED : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmED();
+
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+
+    void BitBtn1Click();
+};
+
+extern TfrmED *frmED;

@@ -1,0 +1,151 @@
+// frmered.cpp: the results window's layout, filling, deletion and keys.
+#include "store/frmered.h"
+
+#include "app/frmlog.h"
+#include "platform/application.h"
+#include "platform/cp1250.h"
+#include "store/dlgwin.h"
+#include "store/results.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+TfrmEred *frmEred = nullptr;
+
+TfrmEred::TfrmEred()
+{
+    setUpDialogWindow(this, "frmEred", 434, 202, QStringLiteral("Eredmények"));
+    BitBtn1 = new QPushButton(QStringLiteral("&Bezár"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(358, 176, 75, 26);
+    BitBtn2 = new QPushButton(QStringLiteral("&Töröl"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(283, 176, 75, 26);
+    grid = new QTableWidget(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setGeometry(0, 0, 433, 177);
+    grid->setColumnCount(4);
+    const int widths[] = {202, 53, 67, 90};
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnWidth(c, widths[c]);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(24);
+    grid->horizontalHeader()->setFixedHeight(24);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setShowGrid(true);
+    grid->setWordWrap(false);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, grid);
+    for (QWidget *w : {static_cast<QWidget *>(grid), static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2)})
+        w->installEventFilter(this);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
+    FormCreate();
+}
+
+void TfrmEred::FormCreate()
+{
+    grid->setHorizontalHeaderLabels(
+        {QStringLiteral("Név:"), QStringLiteral("Idő:"), QStringLiteral("Lépésszám:"), QStringLiteral("Fokozat:")});
+    grid->setRowCount(1);
+    grid->setCurrentCell(0, 0);
+}
+
+void TfrmEred::showEvent(QShowEvent *event)
+{
+    guarded([this] { FormShow(); });
+    QDialog::showEvent(event);
+}
+
+void TfrmEred::FormShow()
+{
+    gridfeltolt();
+}
+
+void TfrmEred::gridfeltolt()
+{
+    const int oldRows = grid->rowCount();
+    const int row = grid->currentRow();
+    const int column = std::max(grid->currentColumn(), 0);
+    const int rows = resultCount + 1;
+    grid->setRowCount(rows);
+    auto setCell = [this](int r, int c, const QString &text) {
+        QTableWidgetItem *item = grid->item(r, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            grid->setItem(r, c, item);
+        }
+        item->setText(text);
+    };
+    for (int k = 0; k < resultCount; ++k) {
+        const ResultRec &rec = results[k];
+        setCell(k, 0, fromCp1250(QByteArrayView(rec.playerName, sizeof rec.playerName)));
+        setCell(k, 1, fromCp1250(QByteArrayView(rec.timeText, sizeof rec.timeText)));
+        setCell(k, 2, fromCp1250(QByteArrayView(rec.moveText, sizeof rec.moveText)));
+        setCell(k, 3, fromCp1250(QByteArrayView(rec.levelName, sizeof rec.levelName)));
+    }
+    for (int c = 0; c < 4; ++c)
+        setCell(rows - 1, c, QString());
+    if (row < 0 || row >= rows)
+        grid->setCurrentCell(rows - 1, column);
+    if (rows != oldRows)
+        grid->setCurrentCell(grid->currentRow(), grid->currentColumn(), QItemSelectionModel::ClearAndSelect);
+}
+
+void TfrmEred::BitBtn1Click()
+{
+    reject();
+}
+
+void TfrmEred::BitBtn2Click()
+{
+    if (resultCount == 0)
+        return;
+    // The top row of the selection; the current cell's row when nothing is selected.
+    int top = grid->currentRow();
+    const auto ranges = grid->selectedRanges();
+    if (!ranges.isEmpty()) {
+        top = ranges.first().topRow();
+        for (const QTableWidgetSelectionRange &range : ranges)
+            top = std::min(top, range.topRow());
+    }
+    const int n = resultCount;
+    deleteResult(top + 1);
+    for (int c = 0; c < 4; ++c) {
+        if (QTableWidgetItem *item = grid->item(n - 1, c))
+            item->setText(QString());
+    }
+    gridfeltolt();
+}
+
+void TfrmEred::gridKeyDown(int key)
+{
+    if (key == Qt::Key_Delete)
+        BitBtn2Click();
+    else if (key == Qt::Key_Escape)
+        reject();
+}
+
+bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Escape) {
+            guarded([this, key] { gridKeyDown(key); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmLog::Eredmnyek1Click()
+{
+    frmEred->exec();
+}

@@ -1,0 +1,34 @@
+// frmered.h: TfrmEred, the results window: the table in a grid with one blank row below the
+// last record, closing and deleting by buttons and keys.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class QTableWidget;
+
+class TfrmEred : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmEred();
+
+    QPushButton *BitBtn1 = nullptr; // "&Bezár"
+    QPushButton *BitBtn2 = nullptr; // "&Töröl"
+    QTableWidget *grid = nullptr;   // grid row r is table row r - 1; row 0 is the header
+
+    void FormCreate();
+    void FormShow();
+    void gridfeltolt();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    // The key handling of the grid and both buttons.
+    void gridKeyDown(int key);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+extern TfrmEred *frmEred;

@@ -1,0 +1,155 @@
+// results.cpp: the results table and file of results.h.
+#include "store/results.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "board/timetext.h"
+#include "platform/application.h"
+#include "platform/cp1250.h"
+#include "platform/ioerror.h"
+#include "platform/recordfile.h"
+#include "platform/textfile.h"
+
+#include <QFile>
+#include <QMessageBox>
+
+#include <cerrno>
+#include <cstring>
+
+std::array<ResultRec, maxResults> results{};
+qint32 resultCount = 0;
+
+namespace {
+
+const QString fileName = QStringLiteral("eredm.dat");
+bool keepFile = false;
+
+QByteArray padded(QByteArrayView text, int width)
+{
+    QByteArray field(width, ' ');
+    std::memcpy(field.data(), text.data(), static_cast<size_t>(std::min<qsizetype>(text.size(), width)));
+    return field;
+}
+
+template <size_t N>
+void setField(char (&field)[N], const QByteArray &bytes)
+{
+    std::memcpy(field, bytes.constData(), N);
+}
+
+void keepFileAndTell(const QString &reason)
+{
+    keepFile = true;
+    showErrorBox(QStringLiteral("%1\n\nAz \"eredm.dat\" fájlt a játék ebben a futásban nem írja felül, "
+                                "így a benne tárolt eredmények megmaradnak; az új eredmények viszont "
+                                "nem kerülnek mentésre.")
+                     .arg(reason));
+}
+
+} // namespace
+
+QByteArray pad30(QByteArrayView text)
+{
+    return padded(text, 30);
+}
+
+QByteArray pad15(QByteArrayView text)
+{
+    return padded(text, 15);
+}
+
+QString levelName(int difficulty)
+{
+    switch (difficulty) {
+    case 1: return QStringLiteral("Nagyon Könnyű");
+    case 2: return QStringLiteral("Könnyű");
+    case 3: return QStringLiteral("Közepes");
+    case 4: return QStringLiteral("Nehéz");
+    case 5: return QStringLiteral("Nagyon Nehéz");
+    default: return QString();
+    }
+}
+
+ResultRec makeResult(const QString &name, const QString &time, qint32 moves, int difficulty)
+{
+    ResultRec rec;
+    setField(rec.playerName, pad30(toCp1250(name)));
+    setField(rec.levelName, pad15(toCp1250(levelName(difficulty))));
+    setField(rec.timeText, pad15(toCp1250(time)));
+    setField(rec.moveText, pad15(QByteArray::number(moves)));
+    return rec;
+}
+
+QByteArray encodeResults()
+{
+    return QByteArray(reinterpret_cast<const char *>(results.data()), resultCount * qsizetype(sizeof(ResultRec)));
+}
+
+void resetResults()
+{
+    resultCount = 0;
+    keepFile = false;
+}
+
+void loadResults()
+{
+    resetResults();
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        keepFileAndTell(IoError::forFile(QStringLiteral("Az eredmények fájlja nem olvasható"), fileName, errno).what());
+        return;
+    }
+    try {
+        readRecords(file, sizeof(ResultRec), fileName, [](QByteArrayView record) {
+            if (resultCount == maxResults)
+                throw IoError(QStringLiteral("Az \"eredm.dat\" több mint %1 eredményt tartalmaz; "
+                                             "az első %1 látható.").arg(maxResults));
+            std::memcpy(&results[resultCount], record.data(), sizeof(ResultRec));
+            ++resultCount;
+        });
+    } catch (const IoError &e) {
+        keepFileAndTell(QString::fromUtf8(e.what()));
+    }
+}
+
+void saveResults()
+{
+    if (keepFile)
+        return;
+    if (resultCount == 0)
+        removeFileIfExists(fileName);
+    else
+        writeFileAtomically(fileName, encodeResults());
+}
+
+bool appendResult(const QString &name)
+{
+    if (resultCount >= maxResults) {
+        QMessageBox::warning(nullptr, application ? application->title : QString(),
+                             QStringLiteral("Az eredménytábla megtelt (%1 eredmény), ez az eredmény nem "
+                                            "került be. Régebbi eredmények törölhetők az Eredmények "
+                                            "ablakban.").arg(maxResults));
+        return false;
+    }
+    results[resultCount] = makeResult(name, timeText(frmLog->elapsed), GameState.moveCount, frmLog->gameDifficulty);
+    ++resultCount;
+    return true;
+}
+
+void deleteResult(int row)
+{
+    if (resultCount <= 0)
+        return;
+    if (row >= 1 && row <= resultCount - 1) {
+        for (int i = row; i <= resultCount - 1; ++i)
+            results[i - 1] = results[i];
+    }
+    --resultCount;
+}
+
+bool resultsFileKept()
+{
+    return keepFile;
+}

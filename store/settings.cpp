@@ -1,0 +1,143 @@
+// settings.cpp: loadSettings applies each stored value through the menu command that stands
+// for it; saveSettings writes the six lines from GameState.
+#include "store/settings.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "platform/application.h"
+#include "platform/ioerror.h"
+#include "platform/numbers.h"
+#include "platform/textfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace {
+
+const QString fileName = QStringLiteral("trv.ini");
+
+} // namespace
+
+QByteArray TfrmLog::key(const QByteArray &line)
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? QByteArray() : line.left(eq);
+}
+
+QByteArray TfrmLog::value(const QByteArray &line)
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? line : line.mid(eq + 1);
+}
+
+QByteArray settingsFileText(const TGameState &state)
+{
+    QByteArray text;
+    appendCrLfLine(text, "[tarvo]");
+    appendCrLfLine(text, state.soundOn ? "sound=on" : "sound=off");
+    appendCrLfLine(text, "bg_color=" + state.bgColor.toLatin1());
+    appendCrLfLine(text, state.colorDiscs ? "disk_color=on" : "disk_color=off");
+    appendCrLfLine(text, "game_difficulty=" + QByteArray::number(state.difficulty));
+    appendCrLfLine(text, "intro_speed=" + QByteArray::number(state.introSpeed));
+    return text;
+}
+
+void TfrmLog::loadSettings()
+{
+    QFile file(fileName);
+    if (!file.exists()) {
+        // Created empty at once; the saves at the end fill it.
+        if (!file.open(QIODevice::WriteOnly))
+            throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), fileName, errno);
+        file.close();
+        Szrke1Click();
+        Be1Click();
+        Ki2Click();
+        Kzpes1Click();
+        N31Click();
+        return;
+    }
+    // A file that exists but cannot be read is reported and left alone; it is never recreated.
+    if (!file.open(QIODevice::ReadOnly))
+        throw IoError::forFile(QStringLiteral("A beállítások fájlja nem olvasható"), fileName, errno);
+    TextReader reader(file, fileName);
+    bool good = true;
+
+    if (reader.readLine() != "[tarvo]")
+        good = false;
+
+    QByteArray line = reader.readLine();
+    if (key(line) == "sound") {
+        if (value(line) == "on")
+            Be1Click();
+        else
+            Ki1Click();
+    } else {
+        good = false;
+    }
+
+    line = reader.readLine();
+    if (key(line) == "bg_color") {
+        const QByteArray v = value(line);
+        if (v == "clGray")
+            Szrke1Click();
+        else if (v == "clAqua")
+            Kk1Click();
+        else if (v == "clGreen")
+            Zld1Click();
+        else if (v == "clYellow")
+            Srga1Click();
+        else if (v == "clWhite")
+            Fehr1Click();
+    } else {
+        good = false;
+    }
+
+    line = reader.readLine();
+    if (key(line) == "disk_color") {
+        if (value(line) == "on")
+            Be2Click();
+        else
+            Ki2Click();
+    } else {
+        good = false;
+    }
+
+    line = reader.readLine();
+    if (key(line) == "game_difficulty") {
+        switch (readWholeNumber(value(line))) {
+        case 1: N1Nagyonknny1Click(); break;
+        case 2: Knny1Click(); break;
+        case 3: Kzpes1Click(); break;
+        case 4: NEhz1Click(); break;
+        case 5: Nagyonnehz1Click(); break;
+        default: break;
+        }
+    } else {
+        good = false;
+    }
+
+    line = reader.readLine();
+    if (key(line) == "intro_speed") {
+        switch (readWholeNumber(value(line))) {
+        case 1: N11Click(); break;
+        case 200: N21Click(); break;
+        case 500: N31Click(); break;
+        case 700: N41Click(); break;
+        case 900: N51Click(); break;
+        case 1200: N61Click(); break;
+        default: break;
+        }
+    } else {
+        good = false;
+    }
+
+    if (!good)
+        stopProgram(QStringLiteral("Az ini fájl tartalma hibás!\rKérem törölje le a \"trv.ini\" fájlt !"));
+}
+
+void TfrmLog::saveSettings()
+{
+    writeFileAtomically(fileName, settingsFileText(GameState));
+}
