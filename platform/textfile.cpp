@@ -115,7 +115,9 @@ bool writeAll(int fd, const char *data, qsizetype size)
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
-    if (info.exists() && !info.isWritable())
+    // Judged by the mode bits too, so that the protection holds for every user, root included.
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
         throw IoError::forFile(QStringLiteral("A fájl írásvédett"), path, EACCES);
     const QString dir = info.absolutePath();
     QByteArray temp = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));

@@ -1,0 +1,163 @@
+// tst_platform.cpp: the platform primitives: number reading, text lines, Windows-1250, record
+// files, atomic saves and JPEG decoding.
+#include "platform/cp1250.h"
+#include "platform/ioerror.h"
+#include "platform/jpeg.h"
+#include "platform/numbers.h"
+#include "platform/recordfile.h"
+#include "platform/textfile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numbers_data();
+    void numbers();
+    void textLines_data();
+    void textLines();
+    void cp1250RoundTrip();
+    void recordsStopAtPartialRecord();
+    void atomicWriteKeepsModeAndRefusesProtected();
+    void jpegGarbageIsAnIoError();
+};
+
+void TestPlatform::numbers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << QByteArray("4") << true << 4;
+    QTest::newRow("leading spaces") << QByteArray("   4") << true << 4;
+    QTest::newRow("plus") << QByteArray("+4") << true << 4;
+    QTest::newRow("minus") << QByteArray("-17") << true << -17;
+    QTest::newRow("dollar hex") << QByteArray("$4") << true << 4;
+    QTest::newRow("x hex") << QByteArray("x1F") << true << 31;
+    QTest::newRow("X hex") << QByteArray("X1f") << true << 31;
+    QTest::newRow("0x hex") << QByteArray("0x4") << true << 4;
+    QTest::newRow("0X hex") << QByteArray("0XfF") << true << 255;
+    QTest::newRow("hex all bits") << QByteArray("$FFFFFFFF") << true << -1;
+    QTest::newRow("max") << QByteArray("2147483647") << true << 2147483647;
+    QTest::newRow("min") << QByteArray("-2147483648") << true << int(-2147483647 - 1);
+    QTest::newRow("leading zeros") << QByteArray("0007") << true << 7;
+    QTest::newRow("empty") << QByteArray("") << false << 0;
+    QTest::newRow("spaces only") << QByteArray("  ") << false << 0;
+    QTest::newRow("sign only") << QByteArray("-") << false << 0;
+    QTest::newRow("trailing space") << QByteArray("4 ") << false << 0;
+    QTest::newRow("letters") << QByteArray("abc") << false << 0;
+    QTest::newRow("overflow") << QByteArray("2147483648") << false << 0;
+    QTest::newRow("hex overflow") << QByteArray("$100000000") << false << 0;
+    QTest::newRow("hex without digits") << QByteArray("0x") << false << 0;
+    QTest::newRow("sign before hex") << QByteArray("-$4") << false << 0;
+    QTest::newRow("tab is not a space") << QByteArray("\t4") << false << 0;
+    QTest::newRow("decimal with hex digit") << QByteArray("4a") << false << 0;
+}
+
+void TestPlatform::numbers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    const auto parsed = parseWholeNumber(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
+    else
+        QVERIFY_THROWS_EXCEPTION(ConvertError, readWholeNumber(text));
+}
+
+void TestPlatform::textLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("lines"); // four lines read in a row
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QList<QByteArray>{"a", "b", "", ""};
+    QTest::newRow("bare cr") << QByteArray("a\rb\rc") << QList<QByteArray>{"a", "b", "c", ""};
+    QTest::newRow("bare lf is one line") << QByteArray("a\nb\n") << QList<QByteArray>{"a\nb\n", "", "", ""};
+    QTest::newRow("lf not after cr stays") << QByteArray("a\r\n\nb\r\n") << QList<QByteArray>{"a", "\nb", "", ""};
+    QTest::newRow("ctrl-z ends the data") << QByteArray("a\r\nb\x1a\r\nc\r\n") << QList<QByteArray>{"a", "b", "", ""};
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\nx") << QList<QByteArray>{"", "", "x", ""};
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{"", "", "", ""};
+}
+
+void TestPlatform::textLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, lines);
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
+    TextReader reader(buffer, QStringLiteral("test"));
+    for (const QByteArray &expected : lines)
+        QCOMPARE(reader.readLine(), expected);
+    QVERIFY(reader.atEnd());
+}
+
+void TestPlatform::cp1250RoundTrip()
+{
+    // Every byte survives a decode and an encode, the undefined ones included.
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<char>(i);
+    QCOMPARE(toCp1250(fromCp1250(all)), all);
+    // Hungarian letters have their Windows-1250 bytes.
+    QCOMPARE(toCp1250(QStringLiteral("ÁÉÍÓÖŐÚÜŰáéíóöőúüű")),
+             QByteArray("\xC1\xC9\xCD\xD3\xD6\xD5\xDA\xDC\xDB\xE1\xE9\xED\xF3\xF6\xF5\xFA\xFC\xFB"));
+    QVERIFY(canEncodeCp1250(QChar(0x0151)));  // ő
+    QVERIFY(!canEncodeCp1250(QChar(0x00F5))); // õ is not Hungarian and not in the code page
+    QCOMPARE(toCp1250(QStringLiteral("日")), QByteArray("?"));
+}
+
+void TestPlatform::recordsStopAtPartialRecord()
+{
+    QByteArray data = QByteArray(20, 'a') + QByteArray(20, 'b') + QByteArray(7, 'c');
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QList<QByteArray> seen;
+    QVERIFY_THROWS_EXCEPTION(IoError, readRecords(buffer, 20, QStringLiteral("x"), [&](QByteArrayView r) {
+        seen.append(r.toByteArray());
+    }));
+    QCOMPARE(seen, (QList<QByteArray>{QByteArray(20, 'a'), QByteArray(20, 'b')}));
+
+    char le[4];
+    writeLe32(le, -2);
+    QCOMPARE(QByteArray(le, 4), QByteArray("\xFE\xFF\xFF\xFF", 4));
+    QCOMPARE(readLe32(le), -2);
+}
+
+void TestPlatform::atomicWriteKeepsModeAndRefusesProtected()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.dat"));
+    writeFileAtomically(path, "first");
+    QCOMPARE(readWholeFile(path), QByteArray("first"));
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    writeFileAtomically(path, "second");
+    QCOMPARE(readWholeFile(path), QByteArray("second"));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0640);
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.dat")});
+
+    // A write-protected file is the player's choice, for every user.
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    QVERIFY_THROWS_EXCEPTION(IoError, writeFileAtomically(path, "third"));
+    QCOMPARE(readWholeFile(path), QByteArray("second"));
+    QVERIFY_THROWS_EXCEPTION(IoError, writeFileAtomically(dir.filePath(QStringLiteral("no/such/dir/f")), "x"));
+}
+
+void TestPlatform::jpegGarbageIsAnIoError()
+{
+    QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(QByteArray(), QStringLiteral("1.jpg")));
+    QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(QByteArray("not a jpeg at all"), QStringLiteral("1.jpg")));
+    QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(QByteArray("\xFF\xD8\xFF\xE0garbage", 11), QStringLiteral("1.jpg")));
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
