@@ -39,11 +39,13 @@ bool createWindows()
         new TfrmLog;
     } catch (const ProgramStop &) {
         frmLog = nullptr;
+        setBeforeStopHook(nullptr);
         return false;
     } catch (const std::exception &e) {
         // A failure inside the creation step: reported, then the start-up ends with nothing
         // saved, so no save can write back settings or results that were never loaded.
         frmLog = nullptr;
+        setBeforeStopHook(nullptr);
         showErrorBox(QString::fromUtf8(e.what()));
         return false;
     }

@@ -46,6 +46,11 @@ bool stopInProgress()
     return stopping;
 }
 
+void resetStopForTests()
+{
+    stopping = false;
+}
+
 void setBeforeStopHook(std::function<void()> hook)
 {
     beforeStop = std::move(hook);

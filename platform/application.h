@@ -43,6 +43,8 @@ void showErrorBox(const QString &message);
 // message starts a new line.
 [[noreturn]] void stopProgram(const QString &message);
 bool stopInProgress();
+// A process has one stop; tests that stop many times begin each anew.
+void resetStopForTests();
 // Run before the stop's message is shown; the main window stops its timers here.
 void setBeforeStopHook(std::function<void()> hook);
 

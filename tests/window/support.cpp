@@ -1,0 +1,182 @@
+// support.cpp: the shared pieces of the window tests.
+#include "support.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "app/startup.h"
+#include "pack/pack.h"
+#include "platform/application.h"
+#include "platform/picturebox.h"
+#include "platform/recordfile.h"
+#include "platform/textfile.h"
+#include "store/results.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+PackMembers generatedMembers()
+{
+    const QByteArray index = readWholeFile(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.idx"));
+    const QByteArray data = readWholeFile(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.pak"));
+    PackMembers members;
+    for (qsizetype i = 0; i + 20 <= index.size(); i += 20) {
+        const ResEntry e = parseResEntry(QByteArrayView(index).sliced(i, 20));
+        members.append({QByteArray(e.name, qstrnlen(e.name, 12)), data.mid(e.offset, e.size)});
+    }
+    return members;
+}
+
+void writePack(const QString &dir, const PackMembers &members)
+{
+    QByteArray index, data;
+    for (const auto &[name, bytes] : members) {
+        ResEntry e{};
+        std::memcpy(e.name, name.constData(), std::min<size_t>(name.size(), 12));
+        e.size = static_cast<qint32>(bytes.size());
+        e.offset = static_cast<qint32>(data.size());
+        index += encodeResEntry(e);
+        data += bytes;
+    }
+    writeFileAtomically(dir + QStringLiteral("/trvres.idx"), index);
+    writeFileAtomically(dir + QStringLiteral("/trvres.pak"), data);
+}
+
+PlayFolder::PlayFolder()
+    : previous_(QDir::currentPath())
+{
+    for (const char *name : {"trvres.idx", "trvres.pak", "tarvohelp.hlp"})
+        QFile::copy(QStringLiteral(VELMIRA_PLAY_DIR "/") + QLatin1String(name), path(QLatin1String(name)));
+    QDir::setCurrent(dir_.path());
+}
+
+PlayFolder::~PlayFolder()
+{
+    QDir::setCurrent(previous_);
+}
+
+QString PlayFolder::path(const QString &name) const
+{
+    return dir_.filePath(name);
+}
+
+void PlayFolder::write(const QString &name, const QByteArray &bytes) const
+{
+    QFile::remove(path(name));
+    QFile file(path(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(name));
+}
+
+QByteArray PlayFolder::read(const QString &name) const
+{
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool PlayFolder::exists(const QString &name) const
+{
+    return QFile::exists(path(name));
+}
+
+bool startGame()
+{
+    if (!application)
+        initApplication();
+    GameState = TGameState{};
+    resetResults();
+    resetStopForTests();
+    if (!createWindows())
+        return false;
+    showMainWindow();
+    frmLog->activateWindow();
+    if (!QTest::qWaitForWindowExposed(frmLog))
+        qWarning("main window not exposed");
+    return true;
+}
+
+void endGame()
+{
+    if (frmLog)
+        destroyWindows();
+    closePack();
+}
+
+void sendMouse(QWidget *widget, int type, QPoint globalPos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    const QPointF local = widget->mapFromGlobal(QPointF(globalPos));
+    QMouseEvent event(static_cast<QEvent::Type>(type), local, local, QPointF(globalPos), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void dragDisc(PictureBox *from, PictureBox *to)
+{
+    // While the button is down every event goes to the pressed slot, as the mouse grab does.
+    const QPoint start = from->mapToGlobal(from->rect().center());
+    const QPoint end = to->mapToGlobal(to->rect().center());
+    sendMouse(from, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(from, QEvent::MouseMove, start + QPoint(6, -6), Qt::NoButton, Qt::LeftButton);
+    sendMouse(from, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    sendMouse(from, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+}
+
+ModalScript &ModalScript::then(Step step)
+{
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+void ModalScript::start(int deadlineMs)
+{
+    deadline_ = QDateTime::currentMSecsSinceEpoch() + deadlineMs;
+    QTimer::singleShot(5, this, [this] { poll(); });
+}
+
+void ModalScript::poll()
+{
+    if (steps_.empty())
+        return;
+    // A new single-shot each time: a timer does not fire again while its own slot waits in
+    // the nested loop of the window it opened.
+    QTimer::singleShot(5, this, [this] { poll(); });
+    QWidget *modal = QApplication::activeModalWidget();
+    if (QDateTime::currentMSecsSinceEpoch() > deadline_) {
+        if (modal)
+            modal->close();
+        return;
+    }
+    if (!modal || !modal->isVisible() || !steps_.front().accepts(modal))
+        return;
+    const Step step = steps_.front();
+    steps_.pop_front();
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        texts << box->text();
+    step.act(modal);
+}
+
+ModalScript::Step messageBox(const QString &buttonText)
+{
+    return {[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+            [buttonText](QWidget *w) {
+                auto *box = static_cast<QMessageBox *>(w);
+                for (QAbstractButton *b : box->buttons()) {
+                    if (b->text() == buttonText) {
+                        b->click();
+                        return;
+                    }
+                }
+                box->close();
+            }};
+}
+
+ModalScript::Step dialogNamed(const QString &objectName, std::function<void(QWidget *)> act)
+{
+    return {[objectName](QWidget *w) { return w->objectName() == objectName; }, std::move(act)};
+}

@@ -1,0 +1,74 @@
+// support.h: what the window tests share: a play folder per test with the generated or a
+// hand-made pack, a started game, real mouse drags on the slots and answers to modal windows.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+
+class PictureBox;
+class QWidget;
+
+using PackMembers = QList<QPair<QByteArray, QByteArray>>; // name, bytes; in index order
+
+// The members of the generated pack.
+PackMembers generatedMembers();
+void writePack(const QString &dir, const PackMembers &members);
+
+// A temporary play folder made the current directory; the old one comes back at the end.
+class PlayFolder
+{
+public:
+    PlayFolder();
+    ~PlayFolder();
+    QString path(const QString &name) const;
+    void write(const QString &name, const QByteArray &bytes) const;
+    QByteArray read(const QString &name) const;
+    bool exists(const QString &name) const;
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Clears the process-wide state, creates the five windows and shows the main window.
+// Returns what createWindows returned.
+bool startGame();
+// Destroys the windows (the shutdown save runs) and closes the pack.
+void endGame();
+
+// A real drag of a slot's disc onto a slot: press, a move past the threshold, release.
+void dragDisc(PictureBox *from, PictureBox *to);
+void sendMouse(QWidget *widget, int type, QPoint globalPos, Qt::MouseButton button, Qt::MouseButtons buttons);
+
+// Answers modal windows as they open, one step each, in order. A step that never finds its
+// window is a failure: after the deadline every open modal window is closed so the test
+// can go on and report it.
+class ModalScript : public QObject
+{
+public:
+    struct Step
+    {
+        std::function<bool(QWidget *)> accepts;
+        std::function<void(QWidget *)> act;
+    };
+    ModalScript &then(Step step);
+    void start(int deadlineMs = 30000);
+    bool done() const { return steps_.empty(); }
+    QStringList texts; // texts of the message boxes answered
+
+private:
+    void poll();
+    std::deque<Step> steps_;
+    qint64 deadline_ = 0;
+};
+
+// Steps for the usual windows.
+ModalScript::Step messageBox(const QString &buttonText); // records the box's text
+ModalScript::Step dialogNamed(const QString &objectName, std::function<void(QWidget *)> act);

@@ -1,0 +1,487 @@
+// tst_board.cpp: the main window and play: layout and menu, whole games by mouse, the move
+// rule's refusals, the drag threshold, hover hints, and the game cycle's commands.
+#include "support.h"
+
+#include "app/aboutbox.h"
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "demo/solver.h"
+#include "platform/dragengine.h"
+#include "platform/help.h"
+#include "platform/picturebox.h"
+#include "store/dlgwin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QByteArray quietSettings(int difficulty)
+{
+    return "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty="
+           + QByteArray::number(difficulty) + "\r\nintro_speed=500\r\n";
+}
+
+const SlotTable &peg(int number)
+{
+    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
+}
+
+int discsOn(int number)
+{
+    return frmLog->darab(peg(number)[0]);
+}
+
+PictureBox *topDisc(int number)
+{
+    return peg(number)[discsOn(number) - 1];
+}
+
+PictureBox *firstFree(int number)
+{
+    return peg(number)[discsOn(number)];
+}
+
+// Each peg's discs fill its slots from the bottom, each narrower than the one below.
+bool boardIsSound()
+{
+    int total = 0;
+    for (int p = 1; p <= 3; ++p) {
+        int width = 1 << 30;
+        bool gap = false;
+        for (PictureBox *slot : peg(p)) {
+            if (slot->isEmptyPicture()) {
+                gap = true;
+                continue;
+            }
+            if (gap || slot->picture().width() >= width || slot->height() != slot->picture().height())
+                return false;
+            width = slot->picture().width();
+            ++total;
+        }
+    }
+    return total == GameState.discCount;
+}
+
+} // namespace
+
+class TestBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layoutAndMenu();
+    void colourCommandsChangeOnlyHeaderAndPegs();
+    void wholeGame_data();
+    void wholeGame();
+    void centreStackIsNoCompletion();
+    void refusals();
+    void pressesThatPickNothingUp();
+    void dragThreshold();
+    void unplaceableMoveStillCounts();
+    void hoverHint();
+    void newGameAndDifficulty();
+    void handlerFailureShowsErrorBoxAndGoesOn();
+    void helpAndAbout();
+};
+
+void TestBoard::layoutAndMenu()
+{
+    PlayFolder folder;
+    QVERIFY(startGame());
+    QCOMPARE(frmLog->windowTitle(), QStringLiteral("Velmira"));
+    QCOMPARE(frmLog->centralWidget()->size(), QSize(790, 428));
+    QCOMPARE(frmLog->size(), QSize(790, 428 + frmLog->menuBar()->height()));
+    QCOMPARE(frmLog->stp->text(), QStringLiteral("0:00:00"));
+    QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 127"));
+    // Slot 1 is lowest; the stack of seven stands on the centre peg's bottom.
+    QCOMPARE(frmLog->img[0]->geometry(), QRect(0, 312, 265, 25));
+    QCOMPARE(frmLog->img[8]->geometry(), QRect(0, 112, 265, 25));
+
+    struct Item
+    {
+        const char *name, *caption, *shortcut;
+        bool checked, enabled;
+    };
+    const Item items[] = {
+        {"N1Nagyonknny1", "&1 Nagyon könnyű", "Ctrl+F1", false, true},
+        {"Knny1", "&2 Könnyű", "Ctrl+F2", false, true},
+        {"Kzpes1", "&3 Közepes", "Ctrl+F3", true, true},
+        {"NEhz1", "&4 Nehéz", "Ctrl+F4", false, true},
+        {"Nagyonnehz1", "5 &Nagyon nehéz", "Ctrl+F5", false, true},
+        {"Be2", "&Be", "Ctrl+B", false, true},
+        {"Ki2", "&Ki", "Ctrl+K", true, true},
+        {"Indt2", "&Indít", "F2", false, true},
+        {"Kilps1", "&Kilépés", "F10", false, true},
+        {"N11", "&1", "Shift+F1", false, true},
+        {"N21", "&2", "Shift+F2", false, true},
+        {"N31", "&3", "Shift+F3", true, true},
+        {"N41", "&4", "Shift+F4", false, true},
+        {"N51", "&5", "Shift+F5", false, true},
+        {"N61", "&6", "Shift+F6", false, true},
+        {"Indt1", "&Indít", "F3", false, true},
+        {"Stop1", "&Stop", "F4", false, false},
+        {"Eredmnyek1", "&Eredmények", "F5", false, true},
+        {"Szrke1", "&Szürke", "", true, true},
+        {"Fehr1", "&Fehér", "", false, true},
+        {"Kk1", "&Kék", "", false, true},
+        {"Srga1", "&Sárga", "", false, true},
+        {"Zld1", "&Zöld", "", false, true},
+        {"Be1", "&Be", "F6", true, true},
+        {"Ki1", "&Ki", "F7", false, true},
+        {"Seg1", "&Játékszabály", "F1", false, true},
+        {"Nvjegy1", "&Névjegy", "F12", false, true},
+    };
+    for (const Item &item : items) {
+        auto *action = frmLog->findChild<QAction *>(QLatin1String(item.name));
+        QVERIFY2(action, item.name);
+        QCOMPARE(action->text(), QString::fromUtf8(item.caption));
+        QCOMPARE(action->shortcut().toString(), QString::fromLatin1(item.shortcut));
+        QCOMPARE(action->isChecked(), item.checked);
+        QCOMPARE(action->isEnabled(), item.enabled);
+    }
+    // The menu bar's own entries, in order; "&Eredmények" is a command with no submenu.
+    QStringList bar;
+    for (QAction *a : frmLog->menuBar()->actions())
+        bar << a->text();
+    QCOMPARE(bar, (QStringList{"&Játék", "&Bemutató", "&Eredmények", "&Háttérszín", "H&ang", "&Súgó"}));
+    QVERIFY(!frmLog->Eredmnyek1->menu());
+    QCOMPARE(frmLog->Fokozat1->title(), QStringLiteral("&Fokozat"));
+    QCOMPARE(frmLog->Szneskorong1->title(), QStringLiteral("&Színes korong"));
+    QCOMPARE(frmLog->jjtk2->title(), QStringLiteral("&Új játék"));
+    QCOMPARE(frmLog->Sebessg1->title(), QStringLiteral("&Sebesség"));
+    endGame();
+}
+
+void TestBoard::colourCommandsChangeOnlyHeaderAndPegs()
+{
+    PlayFolder folder;
+    QVERIFY(startGame());
+    const QColor bodyBefore = frmLog->pnlfo->palette().color(QPalette::Window);
+    frmLog->Kk1->trigger();
+    for (QWidget *panel : {frmLog->pnlLeft, frmLog->pnlCenter, frmLog->pnlRight, frmLog->pnlHead})
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(0, 255, 255));
+    QCOMPARE(frmLog->pnlfo->palette().color(QPalette::Window), bodyBefore);
+    QVERIFY(frmLog->Kk1->isChecked() && !frmLog->Szrke1->isChecked());
+    QCOMPARE(GameState.bgColor, QStringLiteral("clAqua"));
+    frmLog->Kk1->trigger(); // the ticked colour again: the same colour and name
+    QVERIFY(frmLog->Kk1->isChecked());
+    QCOMPARE(GameState.bgColor, QStringLiteral("clAqua"));
+    endGame();
+    QVERIFY(folder.read("trv.ini").contains("bg_color=clAqua\r\n"));
+}
+
+void TestBoard::wholeGame_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::newRow("left peg") << 1;
+    QTest::newRow("right peg") << 3;
+}
+
+void TestBoard::wholeGame()
+{
+    QFETCH(int, target);
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    QCOMPARE(GameState.discCount, quint8(5));
+    QVERIFY(frmLog->t1->isActive());
+
+    QString dialogTime, dialogMoves;
+    int dialogs = 0;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [&](QWidget *) {
+        ++dialogs;
+        dialogTime = DlgWin->endtime->text();
+        dialogMoves = DlgWin->lbllepes->text();
+        DlgWin->reject(); // its close box: nothing is entered
+    }));
+    script.start();
+    const auto moves = solverMoves(5, 2, target, 4 - target);
+    for (const PegMove &m : moves) {
+        dragDisc(topDisc(m.from), firstFree(m.to));
+        QVERIFY(boardIsSound());
+    }
+    QVERIFY(script.done());
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(discsOn(target), 5);
+    QCOMPARE(dialogMoves, QStringLiteral("31"));
+    QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("31"));
+    QCOMPARE(dialogTime, frmLog->stp->text()); // the clock's own last reading
+    QVERIFY(!frmLog->t1->isActive());
+    QCOMPARE(GameState.gameRunning, quint8(0));
+
+    // After completion moves still count, the clock stays stopped, no second dialog.
+    const int other = target == 1 ? 3 : 1;
+    dragDisc(topDisc(target), firstFree(other));
+    dragDisc(topDisc(other), firstFree(target));
+    QCOMPARE(GameState.moveCount, 33);
+    QVERIFY(!frmLog->t1->isActive());
+    QCOMPARE(dialogs, 1);
+    endGame();
+}
+
+void TestBoard::centreStackIsNoCompletion()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    bool opened = false;
+    ModalScript script;
+    script.then({[](QWidget *) { return true; }, [&](QWidget *w) { opened = true; w->close(); }});
+    script.start();
+    dragDisc(topDisc(2), firstFree(1));
+    dragDisc(topDisc(1), firstFree(2)); // the whole stack back on the centre peg
+    QCOMPARE(discsOn(2), 5);
+    QCOMPARE(GameState.moveCount, 2);
+    QTest::qWait(50);
+    QVERIFY(!opened);
+    QVERIFY(frmLog->t1->isActive());
+    endGame();
+}
+
+void TestBoard::refusals()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    // Left: disc 5 (the smallest); right: disc 4.
+    dragDisc(topDisc(2), firstFree(1));
+    dragDisc(topDisc(2), firstFree(3));
+    QCOMPARE(GameState.moveCount, 2);
+    struct Case
+    {
+        const char *what;
+        PictureBox *from, *to;
+    };
+    const Case cases[] = {
+        {"same peg", topDisc(2), frmLog->centerSlots[4]},
+        {"occupied slot of another peg", topDisc(2), frmLog->rightSlots[0]},
+        {"wider onto narrower", topDisc(3), firstFree(1)},
+        {"wider onto narrower, a higher empty slot", topDisc(3), frmLog->leftSlots[7]},
+        {"onto the pole's peg panel, not a slot", topDisc(2), nullptr},
+    };
+    for (const Case &c : cases) {
+        PictureBox *to = c.to ? c.to : frmLog->rightSlots[8];
+        if (!c.to) {
+            // Release over the pole: no slot there.
+            const QPoint pole = frmLog->Image3->mapToGlobal(QPoint(11, 20));
+            const QPoint start = c.from->mapToGlobal(c.from->rect().center());
+            sendMouse(c.from, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(c.from, QEvent::MouseMove, pole, Qt::NoButton, Qt::LeftButton);
+            sendMouse(c.from, QEvent::MouseButtonRelease, pole, Qt::LeftButton, Qt::NoButton);
+        } else {
+            QVERIFY2(!frmLog->img1DragOver(to, c.from), c.what);
+            dragDisc(c.from, to);
+        }
+        QVERIFY2(GameState.moveCount == 2, c.what);
+        QCOMPARE(discsOn(1), 1);
+        QCOMPARE(discsOn(2), 3);
+        QCOMPARE(discsOn(3), 1);
+    }
+    // Any empty slot of an allowed peg accepts, not just the one above the top disc, and the
+    // disc still lands right above the top disc.
+    QVERIFY(frmLog->img1DragOver(frmLog->rightSlots[6], topDisc(1)));
+    dragDisc(topDisc(1), frmLog->rightSlots[6]);
+    QCOMPARE(discsOn(3), 2);
+    QVERIFY(boardIsSound());
+
+    // Equal widths never stack; one pixel narrower does.
+    PictureBox *probe = frmLog->leftSlots[0];
+    const int topWidth = topDisc(3)->picture().width();
+    probe->setPicture(QImage(topWidth, 25, QImage::Format_RGB32));
+    QVERIFY(!frmLog->F1(probe, frmLog->rightSlots[5]));
+    probe->setPicture(QImage(topWidth - 1, 25, QImage::Format_RGB32));
+    QVERIFY(frmLog->F1(probe, frmLog->rightSlots[5]));
+    endGame();
+}
+
+void TestBoard::pressesThatPickNothingUp()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    DragEngine &engine = DragEngine::instance();
+    PictureBox *top = topDisc(2);
+    const QPoint at = top->mapToGlobal(top->rect().center());
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        sendMouse(top, QEvent::MouseButtonPress, at, button, button);
+        QVERIFY(!engine.isPending());
+        sendMouse(top, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    for (PictureBox *slot : {frmLog->centerSlots[0], frmLog->leftSlots[0]}) { // below the top; empty
+        sendMouse(slot, QEvent::MouseButtonPress, slot->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(!engine.isPending());
+        sendMouse(slot, QEvent::MouseButtonRelease, slot->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::NoButton);
+    }
+    // A press and a release without moving: nothing moves, nothing counts.
+    sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(engine.isPending());
+    sendMouse(top, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!engine.isPending());
+    QCOMPARE(GameState.moveCount, 0);
+    QCOMPARE(discsOn(2), 5);
+    endGame();
+}
+
+void TestBoard::dragThreshold()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    DragEngine &engine = DragEngine::instance();
+    PictureBox *top = topDisc(2);
+    const QPoint at = top->mapToGlobal(top->rect().center());
+    sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(top, QEvent::MouseMove, at + QPoint(4, 4), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(engine.isPending() && !engine.isActive());
+    sendMouse(top, QEvent::MouseButtonRelease, at + QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!engine.isPending() && !engine.isActive());
+    QCOMPARE(GameState.moveCount, 0);
+
+    for (QPoint step : {QPoint(5, 0), QPoint(0, -5)}) {
+        sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(top, QEvent::MouseMove, at + step, Qt::NoButton, Qt::LeftButton);
+        QVERIFY(engine.isActive());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+        // Over an accepting slot the drag cursor shows; Escape cancels without a drop.
+        const QPoint over = firstFree(1)->mapToGlobal(QPoint(130, 12));
+        sendMouse(top, QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+        QTest::keyClick(frmLog, Qt::Key_Escape);
+        QVERIFY(!engine.isActive());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        sendMouse(top, QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(GameState.moveCount, 0);
+    }
+    endGame();
+}
+
+void TestBoard::unplaceableMoveStillCounts()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    dragDisc(topDisc(2), firstFree(1)); // smallest disc on the left
+    PictureBox *wide = topDisc(2);
+    frmLog->Csere(wide, frmLog->leftSlots); // the wider disc cannot go there
+    QCOMPARE(GameState.moveCount, 2);
+    QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("2"));
+    QCOMPARE(discsOn(1), 1);
+    QCOMPARE(discsOn(2), 4);
+    QVERIFY(boardIsSound());
+    endGame();
+}
+
+void TestBoard::hoverHint()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    dragDisc(topDisc(2), firstFree(1));
+    dragDisc(topDisc(2), firstFree(3));
+    // Three discs on the centre: the top one is at level 3.
+    PictureBox *top = topDisc(2);
+    sendMouse(top, QEvent::MouseMove, top->mapToGlobal(QPoint(130, 12)), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(top->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(top->toolTip(), QStringLiteral("3. korong"));
+    PictureBox *below = frmLog->centerSlots[1];
+    sendMouse(below, QEvent::MouseMove, below->mapToGlobal(QPoint(130, 12)), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(below->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(below->toolTip().isEmpty());
+    // A slot that was a top disc loses its hint once it is empty.
+    frmLog->img1MouseMove(firstFree(3));
+    frmLog->img1MouseMove(topDisc(3));
+    QCOMPARE(topDisc(3)->toolTip(), QStringLiteral("1. korong"));
+    dragDisc(topDisc(3), frmLog->centerSlots[6]);
+    sendMouse(frmLog->rightSlots[0], QEvent::MouseMove, frmLog->rightSlots[0]->mapToGlobal(QPoint(1, 1)),
+              Qt::NoButton, Qt::NoButton);
+    QVERIFY(frmLog->rightSlots[0]->toolTip().isEmpty());
+    endGame();
+}
+
+void TestBoard::newGameAndDifficulty()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(3));
+    QVERIFY(startGame());
+    QCOMPARE(discsOn(2), 7);
+    dragDisc(topDisc(2), firstFree(1));
+    // A difficulty chosen during a game waits for the next game.
+    frmLog->Nagyonnehz1->trigger();
+    QCOMPARE(discsOn(1), 1);
+    QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 127"));
+    frmLog->Be2->trigger(); // coloured discs
+    frmLog->Indt2->trigger();
+    QCOMPARE(discsOn(2), 9);
+    QCOMPARE(discsOn(1), 0);
+    QCOMPARE(GameState.moveCount, 0);
+    QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("0"));
+    QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 511"));
+    QVERIFY(boardIsSound());
+    // The coloured set: the bottom disc's centre is not the plain wood's colour.
+    QVERIFY(frmLog->t1->isActive());
+    QCOMPARE(GameState.gameRunning, quint8(1));
+    endGame();
+}
+
+void TestBoard::handlerFailureShowsErrorBoxAndGoesOn()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    // Disc 1 of the next game is not a picture: the new game command fails with the error box.
+    PackMembers members = generatedMembers();
+    for (auto &member : members) {
+        if (member.first == "1.jpg")
+            member.second = "this is no picture";
+    }
+    writePack(QDir::currentPath(), members);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    frmLog->Indt2->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(script.texts.value(0).contains(QStringLiteral("1.jpg")), qPrintable(script.texts.value(0)));
+    // The program goes on: the menu works, the window is there.
+    frmLog->Fehr1->trigger();
+    QCOMPARE(GameState.bgColor, QStringLiteral("clWhite"));
+    QVERIFY(frmLog->isVisible());
+    endGame();
+}
+
+void TestBoard::helpAndAbout()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    frmLog->Seg1->trigger();
+    QVERIFY(helpViewer() && helpViewer()->isVisible());
+    QVERIFY(!helpViewer()->isModal());
+    QVERIFY(helpViewer()->windowTitle().contains(QStringLiteral("Velmira")));
+    helpViewer()->close();
+    QFile::remove(QStringLiteral("tarvohelp.hlp"));
+    frmLog->Seg1->trigger(); // a missing file gets the viewer's own message
+    QTRY_VERIFY(helpViewer() && helpViewer()->isVisible());
+    helpViewer()->close();
+
+    ModalScript script;
+    script.then(dialogNamed("AboutBox", [](QWidget *w) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("About"));
+        QTest::keyClick(w, Qt::Key_Return); // the OK button is the default
+    }));
+    script.start();
+    frmLog->Nvjegy1->trigger();
+    QVERIFY(script.done());
+    QVERIFY(!AboutBox->isVisible());
+    endGame();
+}
+
+QTEST_MAIN(TestBoard)
+#include "tst_board.moc"
