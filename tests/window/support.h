@@ -45,6 +45,8 @@ void endGame();
 
 // A real drag of a slot's disc onto a slot: press, a move past the threshold, release.
 void dragDisc(PictureBox *from, PictureBox *to);
+// Types text as key presses carrying it, non-ASCII letters included.
+void typeText(QWidget *widget, const QString &text);
 void sendMouse(QWidget *widget, int type, QPoint globalPos, Qt::MouseButton button, Qt::MouseButtons buttons);
 
 // Answers modal windows as they open, one step each, in order. A step that never finds its

@@ -1,0 +1,451 @@
+// tst_store.cpp: settings and results on the real windows: loading and applying, the stops and
+// failures of start-up, the saves at the end, the completion chain and the results window.
+#include "support.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "demo/solver.h"
+#include "platform/picturebox.h"
+#include "store/dlgwin.h"
+#include "store/frmed.h"
+#include "store/frmered.h"
+#include "store/results.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray defaults = "[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\n"
+                            "game_difficulty=3\r\nintro_speed=500\r\n";
+const QString malformedMessage = QStringLiteral("Az ini fájl tartalma hibás!\rKérem törölje le a \"trv.ini\" fájlt !");
+
+QByteArray settings(const QByteArray &sound, const QByteArray &colour, const QByteArray &disc,
+                    const QByteArray &difficulty, const QByteArray &speed)
+{
+    return "[tarvo]\r\nsound=" + sound + "\r\nbg_color=" + colour + "\r\ndisk_color=" + disc
+           + "\r\ngame_difficulty=" + difficulty + "\r\nintro_speed=" + speed + "\r\n";
+}
+
+QByteArray record(const QByteArray &name, const QByteArray &time, const QByteArray &moves, const QByteArray &level)
+{
+    auto pad = [](QByteArray b, int n) { return b.leftJustified(n, ' ', true); };
+    return pad(name, 30) + pad(time, 15) + pad(moves, 15) + pad(level, 15);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+const SlotTable &peg(int number)
+{
+    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
+}
+
+// Plays the 31 moves of a five-disc game onto the left peg; the last drop opens the dialog.
+void playToTheLeft()
+{
+    for (const PegMove &m : solverMoves(5, 2, 1, 3)) {
+        const int from = frmLog->darab(peg(m.from)[0]);
+        const int to = frmLog->darab(peg(m.to)[0]);
+        dragDisc(peg(m.from)[from - 1], peg(m.to)[to]);
+    }
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingSettingsAreCreatedWithDefaults();
+    void malformedSettingsStop_data();
+    void malformedSettingsStop();
+    void oddValuesApply_data();
+    void oddValuesApply();
+    void settingNotANumberEndsStartUpUntouched();
+    void exitWritesTwiceCloseBoxOnce();
+    void emptyTableLeavesNoFile();
+    void completionChainEntersTheResult();
+    void answeringNoEntersNothing();
+    void resultsWindowDeletes();
+    void damagedResultsFileIsKept_data();
+    void damagedResultsFileIsKept();
+    void fullTableRefusesTheNewResult();
+    void writeProtectedFilesAreNotReplaced();
+};
+
+void TestStore::missingSettingsAreCreatedWithDefaults()
+{
+    PlayFolder folder;
+    QVERIFY(startGame());
+    QVERIFY(folder.exists("trv.ini"));
+    QVERIFY(folder.read("trv.ini").isEmpty());
+    QCOMPARE(GameState.soundOn, quint8(1));
+    QCOMPARE(GameState.bgColor, QStringLiteral("clGray"));
+    QCOMPARE(GameState.difficulty, quint8(3));
+    QCOMPARE(GameState.introSpeed, 500);
+    QCOMPARE(GameState.colorDiscs, quint8(0));
+    endGame();
+    QCOMPARE(folder.read("trv.ini"), defaults);
+}
+
+void TestStore::malformedSettingsStop_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("key in other case") << QByteArray(defaults).replace("sound=", "Sound=");
+    QTest::newRow("space before =") << QByteArray(defaults).replace("sound=", "sound =");
+    QTest::newRow("line without =") << QByteArray(defaults).replace("sound=on", "sound");
+    QTest::newRow("header in capitals") << QByteArray(defaults).replace("[tarvo]", "[TARVO]");
+    QTest::newRow("empty first line") << "\r\n" + defaults;
+    QTest::newRow("five lines") << QByteArray(defaults).replace("intro_speed=500\r\n", "");
+    QTest::newRow("bare LF") << QByteArray(defaults).replace("\r\n", "\n");
+    QTest::newRow("keys out of order")
+        << QByteArray("[tarvo]\r\nbg_color=clGray\r\nsound=on\r\ndisk_color=off\r\ngame_difficulty=3\r\nintro_speed=500\r\n");
+}
+
+void TestStore::malformedSettingsStop()
+{
+    QFETCH(QByteArray, content);
+    PlayFolder folder;
+    folder.write("trv.ini", content);
+    const QByteArray results = record("Régi", "0:01:00", "31", "Nagyon K\xF6nny\xFB");
+    folder.write("eredm.dat", results);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    QVERIFY(!startGame());
+    QVERIFY(script.done());
+    QCOMPARE(script.texts.value(0), QString(malformedMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    endGame();
+    QCOMPARE(folder.read("trv.ini"), content);
+    QCOMPARE(folder.read("eredm.dat"), results);
+}
+
+void TestStore::oddValuesApply_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("sound");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("difficulty");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("ON is off, clBlue is no colour")
+        << settings("ON", "clBlue", "off", "7", "250") << 0 << QString() << 0 << 0
+        << settings("off", "", "off", "0", "0");
+    QTest::newRow("on with a space is off")
+        << settings("on ", "clYellow", "on", " 4", "1200") << 0 << QStringLiteral("clYellow") << 4 << 1200
+        << settings("off", "clYellow", "on", "4", "1200");
+    QTest::newRow("hex forms")
+        << settings("on", "clWhite", "x", "$4", "0x1") << 1 << QStringLiteral("clWhite") << 4 << 1
+        << settings("on", "clWhite", "off", "4", "1");
+    QTest::newRow("seventh line ignored")
+        << settings("on", "clGreen", "off", "0X5", "200") + "extra=1\r\n" << 1 << QStringLiteral("clGreen") << 5
+        << 200 << settings("on", "clGreen", "off", "5", "200");
+}
+
+void TestStore::oddValuesApply()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, sound);
+    QFETCH(QString, colour);
+    QFETCH(int, difficulty);
+    QFETCH(int, speed);
+    QFETCH(QByteArray, saved);
+    PlayFolder folder;
+    folder.write("trv.ini", content);
+    QVERIFY(startGame());
+    QCOMPARE(int(GameState.soundOn), sound);
+    QCOMPARE(GameState.bgColor, colour);
+    QCOMPARE(int(GameState.difficulty), difficulty);
+    QCOMPARE(GameState.introSpeed, speed);
+    if (difficulty == 0) {
+        // No level applied: the menu keeps its defined tick; the game has no discs.
+        QVERIFY(frmLog->Kzpes1->isChecked());
+        QVERIFY(frmLog->N31->isChecked());
+        QVERIFY(frmLog->Szrke1->isChecked());
+        QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 0"));
+    }
+    endGame();
+    QCOMPARE(folder.read("trv.ini"), saved);
+}
+
+void TestStore::settingNotANumberEndsStartUpUntouched()
+{
+    for (const QByteArray &bad : {QByteArray("abc"), QByteArray(""), QByteArray("4 ")}) {
+        PlayFolder folder;
+        const QByteArray content = settings("on", "clGray", "off", bad, "500");
+        folder.write("trv.ini", content);
+        folder.write("eredm.dat", record("a", "0:00:01", "31", "K\xF6zepes"));
+        ModalScript script;
+        script.then(messageBox(QStringLiteral("OK")));
+        script.start();
+        QVERIFY(!startGame());
+        QVERIFY(script.done());
+        endGame();
+        QCOMPARE(folder.read("trv.ini"), content);
+        QCOMPARE(folder.read("eredm.dat"), record("a", "0:00:01", "31", "K\xF6zepes"));
+    }
+}
+
+void TestStore::exitWritesTwiceCloseBoxOnce()
+{
+    // Every save replaces the file, so each one gives it a new inode.
+    PlayFolder folder;
+    folder.write("trv.ini", defaults);
+    folder.write("eredm.dat", record("a", "0:00:01", "31", "K\xF6zepes"));
+    QVERIFY(startGame());
+    ino_t before = inodeOf(folder.path("trv.ini"));
+    frmLog->Kilps1->trigger();
+    const ino_t afterExit = inodeOf(folder.path("trv.ini"));
+    QVERIFY(afterExit != before);
+    endGame();
+    QVERIFY(inodeOf(folder.path("trv.ini")) != afterExit);
+    QCOMPARE(folder.read("trv.ini"), defaults);
+    QCOMPARE(folder.read("eredm.dat"), record("a", "0:00:01", "31", "K\xF6zepes"));
+
+    QVERIFY(startGame());
+    before = inodeOf(folder.path("trv.ini"));
+    frmLog->close();
+    QCOMPARE(inodeOf(folder.path("trv.ini")), before);
+    endGame();
+    QVERIFY(inodeOf(folder.path("trv.ini")) != before);
+}
+
+void TestStore::emptyTableLeavesNoFile()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", defaults);
+    folder.write("eredm.dat", record("a", "0:00:01", "31", "K\xF6zepes"));
+    QVERIFY(startGame());
+    QCOMPARE(resultCount, 1);
+    deleteResult(1);
+    endGame();
+    QVERIFY(!folder.exists("eredm.dat"));
+}
+
+void TestStore::completionChainEntersTheResult()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off", "clGray", "off", "1", "500"));
+    const QByteArray older = record("Első", "0:05:00", "40", "Nagyon K\xF6nny\xFB");
+    folder.write("eredm.dat", older);
+    QVERIFY(startGame());
+    frmED->Edit1->setText(QStringLiteral("Előző")); // the name entered last is offered again
+
+    QString dialogTime, offeredName, confirmTitle;
+    int rows = 0;
+    QStringList lastRow;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [&](QWidget *) {
+              dialogTime = DlgWin->endtime->text();
+              QTest::keyClick(DlgWin, Qt::Key_Return);
+          }))
+        .then({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+               [&](QWidget *w) {
+                   auto *box = static_cast<QMessageBox *>(w);
+                   confirmTitle = box->windowTitle();
+                   QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
+                   QCOMPARE(box->escapeButton()->property("text").toString(), QStringLiteral("&No"));
+                   QTest::keyClick(box, Qt::Key_Return);
+               }})
+        .then(dialogNamed("frmED", [&](QWidget *) {
+            offeredName = frmED->Edit1->text();
+            frmED->Edit1->selectAll();
+            typeText(frmED->Edit1, QStringLiteral("Árvíztűrő Tükörfúrógép Kft. és társai ☺")); // 38 chars, one not storable
+            QTest::keyClick(frmED->Edit1, Qt::Key_Return);
+        }))
+        .then(dialogNamed("frmEred", [&](QWidget *) {
+            rows = frmEred->grid->rowCount();
+            for (int c = 0; c < 4; ++c)
+                lastRow << frmEred->grid->item(rows - 2, c)->text();
+            QTest::keyClick(frmEred->grid, Qt::Key_Escape);
+        }));
+    script.start();
+    playToTheLeft();
+    QVERIFY(script.done());
+    QCOMPARE(confirmTitle, QStringLiteral("Confirm"));
+    QCOMPARE(offeredName, QStringLiteral("Előző"));
+    QCOMPARE(rows, 3); // two records and the blank row
+    const QString typed = QStringLiteral("Árvíztűrő Tükörfúrógép Kft. és társai").left(30);
+    QCOMPARE(lastRow.value(0), typed);
+    QCOMPARE(lastRow.value(1).trimmed(), dialogTime);
+    QCOMPARE(lastRow.value(2).trimmed(), QStringLiteral("31"));
+    QCOMPARE(lastRow.value(3).trimmed(), QStringLiteral("Nagyon Könnyű"));
+    QVERIFY(!DlgWin->isVisible() && !frmED->isVisible() && !frmEred->isVisible());
+    endGame();
+    const QByteArray file = folder.read("eredm.dat");
+    QCOMPARE(file.size(), 150);
+    QCOMPARE(file.left(75), older);
+    QCOMPARE(file.mid(75, 30), QByteArray("\xC1rv\xEDzt\xFBr\xF5 T\xFCk\xF6rf\xFAr\xF3g\xE9p Kft. \xE9s"));
+    QCOMPARE(file.mid(105, 15), dialogTime.toLatin1().leftJustified(15, ' '));
+}
+
+void TestStore::answeringNoEntersNothing()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off", "clGray", "off", "1", "500"));
+    QVERIFY(startGame());
+    bool anotherWindow = false;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [](QWidget *) { DlgWin->OKBtn->click(); }))
+        .then({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+               [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }})
+        .then({[](QWidget *) { return true; }, [&](QWidget *w) {
+                   anotherWindow = true;
+                   w->close();
+               }});
+    script.start(3000);
+    playToTheLeft();
+    QTest::qWait(100);
+    QVERIFY(!anotherWindow);
+    QCOMPARE(resultCount, 0);
+    endGame();
+    QVERIFY(!folder.exists("eredm.dat"));
+}
+
+void TestStore::resultsWindowDeletes()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", defaults);
+    QByteArray file;
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        file += record(name, "0:00:01", "31", "K\xF6zepes");
+    folder.write("eredm.dat", file);
+    QVERIFY(startGame());
+
+    auto names = [] {
+        QByteArray n;
+        for (int i = 0; i < resultCount; ++i)
+            n += results[i].playerName[0];
+        return n;
+    };
+    ModalScript script;
+    script.then(dialogNamed("frmEred", [&](QWidget *) {
+        QTableWidget *grid = frmEred->grid;
+        QCOMPARE(grid->rowCount(), 6);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("a").leftJustified(30, QLatin1Char(' ')));
+        // Row 2 ("b") by the button.
+        grid->setCurrentCell(1, 0);
+        frmEred->BitBtn2->click();
+        QCOMPARE(names(), QByteArray("acde"));
+        QCOMPARE(grid->rowCount(), 5);
+        // A range: only its topmost row's record goes.
+        grid->setCurrentCell(1, 0);
+        grid->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 3), true);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(names(), QByteArray("ade"));
+        // The blank row: the last record goes; Delete works on the buttons too, with Shift.
+        grid->setCurrentCell(grid->rowCount() - 1, 0);
+        QTest::keyClick(frmEred->BitBtn1, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(names(), QByteArray("ad"));
+        // Held down: one deletion per repetition until the table is empty.
+        for (int i = 0; i < 4; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), i > 0);
+            QApplication::sendEvent(frmEred->BitBtn2, &repeat);
+        }
+        QCOMPARE(resultCount, 0);
+        QCOMPARE(grid->rowCount(), 1);
+        QTest::keyClick(frmEred->BitBtn2, Qt::Key_Escape);
+    }));
+    script.start();
+    frmLog->Eredmnyek1->trigger();
+    QVERIFY(script.done());
+    QVERIFY(!frmEred->isVisible());
+    endGame();
+    QVERIFY(!folder.exists("eredm.dat"));
+}
+
+void TestStore::damagedResultsFileIsKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("trailing partial record") << record("a", "0:00:01", "31", "") + QByteArray("partial");
+    QByteArray many;
+    for (int i = 0; i < 201; ++i)
+        many += record(QByteArray::number(i), "0:00:01", "31", "");
+    QTest::newRow("201 records") << many;
+}
+
+void TestStore::damagedResultsFileIsKept()
+{
+    QFETCH(QByteArray, content);
+    PlayFolder folder;
+    folder.write("trv.ini", defaults);
+    folder.write("eredm.dat", content);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    QVERIFY(startGame()); // told once; the game goes on
+    QVERIFY(script.done());
+    QVERIFY(script.texts.value(0).contains(QStringLiteral("eredm.dat")));
+    QVERIFY(resultCount >= 1 && resultCount <= maxResults);
+    deleteResult(1);
+    frmLog->Kilps1->trigger();
+    endGame();
+    QCOMPARE(folder.read("eredm.dat"), content);
+}
+
+void TestStore::fullTableRefusesTheNewResult()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off", "clGray", "off", "1", "500"));
+    QByteArray full;
+    for (int i = 0; i < maxResults; ++i)
+        full += record(QByteArray::number(i), "0:00:01", "31", "");
+    folder.write("eredm.dat", full);
+    QVERIFY(startGame());
+    QCOMPARE(resultCount, maxResults);
+    ModalScript script;
+    script.then(dialogNamed("frmED", [](QWidget *) { frmED->BitBtn1->click(); }))
+        .then(messageBox(QStringLiteral("OK")))
+        .then(dialogNamed("frmEred", [](QWidget *) { frmEred->BitBtn1->click(); }));
+    script.start();
+    frmED->exec();
+    QVERIFY(script.done());
+    QVERIFY(script.texts.value(0).contains(QStringLiteral("200")));
+    QCOMPARE(resultCount, maxResults);
+    endGame();
+    QCOMPARE(folder.read("eredm.dat"), full);
+}
+
+void TestStore::writeProtectedFilesAreNotReplaced()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", defaults);
+    const QByteArray stored = record("a", "0:00:01", "31", "K\xF6zepes");
+    folder.write("eredm.dat", stored);
+    ::chmod(QFile::encodeName(folder.path("trv.ini")).constData(), 0444);
+    ::chmod(QFile::encodeName(folder.path("eredm.dat")).constData(), 0444);
+    QVERIFY(startGame());
+    frmLog->Zld1->trigger();
+    deleteResult(1);
+    // The exit command reports the failure and the program goes on; the close box ends it.
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    frmLog->Kilps1->trigger();
+    QVERIFY(script.done());
+    QVERIFY(script.texts.value(0).contains(QStringLiteral("trv.ini")));
+    QVERIFY(frmLog->isVisible());
+    ModalScript atEnd;
+    atEnd.then(messageBox(QStringLiteral("OK")));
+    atEnd.start();
+    endGame();
+    QVERIFY(atEnd.done());
+    QCOMPARE(folder.read("trv.ini"), defaults);
+    QCOMPARE(folder.read("eredm.dat"), stored);
+}
+
+QTEST_MAIN(TestStore)
+#include "tst_store.moc"
