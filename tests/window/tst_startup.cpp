@@ -1,0 +1,167 @@
+// tst_startup.cpp: the stops and failures of start-up and after it: each message once, nothing
+// saved by a stop during start-up, the normal teardown and save after a later stop.
+#include "support.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "app/startup.h"
+#include "pack/pack.h"
+#include "platform/application.h"
+#include "platform/picturebox.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QByteArray quiet = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=1\r\n"
+                         "intro_speed=500\r\n";
+
+PackMembers without(const QByteArray &name)
+{
+    PackMembers members = generatedMembers();
+    members.removeIf([&](const auto &m) { return m.first == name; });
+    return members;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpStops_data();
+    void startUpStops();
+    void damagedIndexEndsStartUp();
+    void memberMissingLaterStopsThroughTeardown();
+    void soundMemberMissingStops();
+    void playerFilesOfMemberNamesAreUntouched();
+};
+
+void TestStartup::startUpStops_data()
+{
+    QTest::addColumn<QStringList>("remove");
+    QTest::addColumn<QByteArray>("missingMember");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("index missing") << QStringList{"trvres.idx"} << QByteArray() << quiet
+                                   << QStringLiteral("trvres.idx állomány nem található !");
+    QTest::newRow("data missing") << QStringList{"trvres.pak"} << QByteArray() << quiet
+                                  << QStringLiteral("trvres.pak állomány nem található !");
+    QTest::newRow("both missing") << QStringList{"trvres.idx", "trvres.pak"} << QByteArray() << quiet
+                                  << QStringLiteral("trvres.idx állomány nem található !");
+    QTest::newRow("disc picture missing") << QStringList{} << QByteArray("5.jpg") << quiet
+                                          << QStringLiteral("5.jpg nem található !");
+    QTest::newRow("picture 9 missing at difficulty 5")
+        << QStringList{} << QByteArray("9.jpg") << QByteArray(quiet).replace("difficulty=1", "difficulty=5")
+        << QStringLiteral("9.jpg nem található !");
+}
+
+void TestStartup::startUpStops()
+{
+    QFETCH(QStringList, remove);
+    QFETCH(QByteArray, missingMember);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, message);
+    PlayFolder folder;
+    if (!missingMember.isEmpty())
+        writePack(QDir::currentPath(), without(missingMember));
+    for (const QString &name : remove)
+        QFile::remove(name);
+    folder.write("trv.ini", settings);
+    folder.write("eredm.dat", QByteArray(75, 'r'));
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    QVERIFY(!startGame());
+    QVERIFY(script.done());
+    QCOMPARE(script.texts, QStringList{message});
+    QVERIFY(!frmLog);
+    endGame();
+    QCOMPARE(folder.read("trv.ini"), settings);
+    QCOMPARE(folder.read("eredm.dat"), QByteArray(75, 'r'));
+}
+
+void TestStartup::damagedIndexEndsStartUp()
+{
+    PlayFolder folder;
+    QFile index(QStringLiteral("trvres.idx"));
+    QVERIFY(index.open(QIODevice::Append));
+    index.write("partial");
+    index.close();
+    folder.write("trv.ini", quiet);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    QVERIFY(!startGame());
+    QVERIFY(script.done());
+    QVERIFY(script.texts.value(0).contains(QStringLiteral("trvres.idx")));
+    endGame();
+    QCOMPARE(folder.read("trv.ini"), quiet);
+}
+
+void TestStartup::memberMissingLaterStopsThroughTeardown()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), without("9.jpg"));
+    folder.write("trv.ini", quiet);
+    QVERIFY(startGame());
+    frmLog->Nagyonnehz1->trigger();
+    frmLog->Zld1->trigger();
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    // In the running program: the new game stops it, and the teardown saves as usual.
+    QTimer::singleShot(0, frmLog, [] { frmLog->Indt2->trigger(); });
+    QCOMPARE(application->run(), 0);
+    QVERIFY(script.done());
+    QCOMPARE(script.texts, QStringList{QStringLiteral("9.jpg nem található !")});
+    QVERIFY(!frmLog->t1->isActive());
+    endGame();
+    QVERIFY(folder.read("trv.ini").contains("bg_color=clGreen\r\ndisk_color=off\r\ngame_difficulty=5\r\n"));
+}
+
+void TestStartup::soundMemberMissingStops()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), without("klikk.wav"));
+    folder.write("trv.ini", QByteArray(quiet).replace("sound=off", "sound=on"));
+    QVERIFY(startGame());
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    PictureBox *top = frmLog->centerSlots[4];
+    sendMouse(top, QEvent::MouseButtonPress, top->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(script.done());
+    QCOMPARE(script.texts, QStringList{QStringLiteral("klikk.wav nem található !")});
+    QVERIFY(stopInProgress());
+    // A second stop while the first is under way shows nothing more.
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start(500);
+    sendMouse(top, QEvent::MouseButtonRelease, top->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::NoButton);
+    sendMouse(top, QEvent::MouseButtonPress, top->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(script.texts.size(), 1);
+    sendMouse(top, QEvent::MouseButtonRelease, top->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::NoButton);
+    endGame();
+}
+
+void TestStartup::playerFilesOfMemberNamesAreUntouched()
+{
+    // Members are extracted into a private folder: the player's own files are not touched.
+    PlayFolder folder;
+    folder.write("1.jpg", "mine");
+    folder.write("klikk.wav", "mine too");
+    folder.write("trv.ini", quiet);
+    QVERIFY(startGame());
+    frmLog->Indt2->trigger();
+    QVERIFY(QDir(memberDirectory()).entryList(QDir::Files).isEmpty());
+    endGame();
+    QCOMPARE(folder.read("1.jpg"), QByteArray("mine"));
+    QCOMPARE(folder.read("klikk.wav"), QByteArray("mine too"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
