@@ -1,0 +1,251 @@
+// tst_faults.cpp: faults of the file system: a read-only play folder, unreadable and
+// write-protected files, a full disk during a save and during an extraction, and a process
+// killed during a save. Runs as an ordinary user (it drops root), since root ignores modes.
+#include "support.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "pack/pack.h"
+#include "platform/textfile.h"
+#include "store/results.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray defaults = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
+                            "game_difficulty=1\r\nintro_speed=500\r\n";
+const QByteArray storedResult = QByteArray("Mentett").leftJustified(30, ' ') + QByteArray("0:00:09").leftJustified(15, ' ')
+                                + QByteArray("31").leftJustified(15, ' ') + QByteArray("Nagyon K\xF6nny\xFB").leftJustified(15, ' ');
+PackMembers pack;
+// A copy of this program that the ordinary user may run, wherever the build lies.
+QString childProgram;
+QTemporaryDir *childDir = nullptr;
+
+void setMode(const QString &path, mode_t mode)
+{
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+// Files larger than the limit cannot be written: a full disk, for this process only.
+void limitFileSize(rlim_t bytes)
+{
+    rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// The child's work in killedDuringSave: save two contents in turn, for ever.
+[[noreturn]] void saveForever(const QString &path)
+{
+    const QByteArray a(15000, 'a'), b(7500, 'b');
+    for (unsigned i = 0;; ++i)
+        writeFileAtomically(path, i % 2 ? a : b);
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase() { delete childDir; }
+    void readOnlyFolderWithoutSettings();
+    void readOnlyFolderWithFiles();
+    void unreadableSettingsAreNotRecreated();
+    void unreadableResultsAreKept();
+    void fullDiskDuringSave();
+    void fullDiskDuringExtraction();
+    void killedDuringSave();
+};
+
+void TestFaults::initTestCase()
+{
+    pack = generatedMembers();
+    childDir = new QTemporaryDir;
+    childProgram = childDir->filePath(QStringLiteral("saver"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), childProgram));
+    setMode(childDir->path(), 0755);
+    setMode(childProgram, 0755);
+    if (::geteuid() == 0) {
+        // Handed over, so that the ordinary user can remove it at the end.
+        QVERIFY(::chown(QFile::encodeName(childDir->path()).constData(), 65534, 65534) == 0);
+        QVERIFY(::chown(QFile::encodeName(childProgram).constData(), 65534, 65534) == 0);
+        QVERIFY(::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+    }
+    QVERIFY(::geteuid() != 0);
+    ::signal(SIGXFSZ, SIG_IGN); // an over-long write fails with EFBIG instead
+}
+
+void TestFaults::cleanup()
+{
+    limitFileSize(RLIM_INFINITY);
+}
+
+void TestFaults::readOnlyFolderWithoutSettings()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), pack);
+    setMode(QDir::currentPath(), 0555);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    QVERIFY(!startGame()); // the settings file cannot be created: reported, start-up ends
+    QVERIFY(script.done());
+    QVERIFY(script.texts.value(0).contains(QStringLiteral("trv.ini")));
+    endGame();
+    QVERIFY(!folder.exists("trv.ini") && !folder.exists("eredm.dat"));
+    setMode(QDir::currentPath(), 0755);
+}
+
+void TestFaults::readOnlyFolderWithFiles()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), pack);
+    folder.write("trv.ini", defaults);
+    folder.write("eredm.dat", storedResult);
+    setMode(QDir::currentPath(), 0555);
+    QVERIFY(startGame());
+    frmLog->Indt2->trigger(); // extraction does not need the play folder
+    QCOMPARE(GameState.discCount, quint8(5));
+    frmLog->Zld1->trigger();
+    deleteResult(1);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    frmLog->Kilps1->trigger();
+    QVERIFY(script.done());
+    QVERIFY(frmLog->isVisible()); // the exit command's save failed: the player can go on
+    ModalScript atEnd;
+    atEnd.then(messageBox(QStringLiteral("OK")));
+    atEnd.start();
+    endGame();
+    QVERIFY(atEnd.done());
+    QCOMPARE(folder.read("trv.ini"), defaults);
+    QCOMPARE(folder.read("eredm.dat"), storedResult);
+    setMode(QDir::currentPath(), 0755);
+}
+
+void TestFaults::unreadableSettingsAreNotRecreated()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), pack);
+    folder.write("trv.ini", defaults);
+    setMode(folder.path("trv.ini"), 0000);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    QVERIFY(!startGame());
+    QVERIFY(script.done());
+    QVERIFY(script.texts.value(0).contains(QStringLiteral("trv.ini")));
+    endGame();
+    setMode(folder.path("trv.ini"), 0644);
+    QCOMPARE(folder.read("trv.ini"), defaults);
+}
+
+void TestFaults::unreadableResultsAreKept()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), pack);
+    folder.write("trv.ini", defaults);
+    folder.write("eredm.dat", storedResult);
+    setMode(folder.path("eredm.dat"), 0200);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    QVERIFY(startGame());
+    QVERIFY(script.done());
+    QCOMPARE(resultCount, 0);
+    endGame();
+    setMode(folder.path("eredm.dat"), 0644);
+    QCOMPARE(folder.read("eredm.dat"), storedResult);
+}
+
+void TestFaults::fullDiskDuringSave()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), pack);
+    folder.write("trv.ini", defaults);
+    folder.write("eredm.dat", storedResult);
+    QVERIFY(startGame());
+    frmLog->Srga1->trigger();
+    results[resultCount] = results[0];
+    ++resultCount;
+    limitFileSize(40);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    frmLog->Kilps1->trigger();
+    QVERIFY(script.done());
+    QCOMPARE(folder.read("trv.ini"), defaults);
+    QCOMPARE(folder.read("eredm.dat"), storedResult);
+    QCOMPARE(QDir(QDir::currentPath()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+             QStringList()); // no temporary file left behind
+    limitFileSize(RLIM_INFINITY);
+    endGame();
+    QVERIFY(folder.read("trv.ini").contains("bg_color=clYellow"));
+    QCOMPARE(folder.read("eredm.dat"), storedResult + storedResult);
+}
+
+void TestFaults::fullDiskDuringExtraction()
+{
+    PlayFolder folder;
+    writePack(QDir::currentPath(), pack);
+    folder.write("trv.ini", defaults);
+    QVERIFY(startGame());
+    limitFileSize(100);
+    ModalScript script;
+    script.then(messageBox(QStringLiteral("OK")));
+    script.start();
+    frmLog->Indt2->trigger();
+    QVERIFY(script.done());
+    limitFileSize(RLIM_INFINITY);
+    // The game goes on: the next new game works.
+    frmLog->Indt2->trigger();
+    QCOMPARE(frmLog->darab(frmLog->centerSlots[0]), 5);
+    endGame();
+}
+
+void TestFaults::killedDuringSave()
+{
+    // Killed at varied moments, a save leaves the old complete file or the new one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eredm.dat"));
+    writeFileAtomically(path, QByteArray(7500, 'b'));
+    for (int round = 0; round < 40; ++round) {
+        QProcess child;
+        child.start(childProgram, {QStringLiteral("--save-forever"), path});
+        QVERIFY(child.waitForStarted());
+        QTest::qWait(QRandomGenerator::global()->bounded(1, 30));
+        child.kill();
+        child.waitForFinished();
+        const QByteArray content = readWholeFile(path);
+        QVERIFY2(content == QByteArray(15000, 'a') || content == QByteArray(7500, 'b'),
+                 qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(content.size())));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--save-forever") == 0)
+        saveForever(QString::fromLocal8Bit(argv[2]));
+    QApplication app(argc, argv);
+    TestFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
