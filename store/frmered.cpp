@@ -41,6 +41,7 @@ TfrmEred::TfrmEred()
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setShowGrid(true);
     grid->setWordWrap(false);
+    grid->setTextElideMode(Qt::ElideNone); // fields carry their filling spaces: clip, never elide
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, grid);
     for (QWidget *w : {static_cast<QWidget *>(grid), static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2)})

@@ -47,15 +47,14 @@ void TfrmLog::loadSettings()
 {
     QFile file(fileName);
     if (!file.exists()) {
-        // Created empty at once; the saves at the end fill it.
-        if (!file.open(QIODevice::WriteOnly))
-            throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), fileName, errno);
-        file.close();
         Szrke1Click();
         Be1Click();
         Ki2Click();
         Kzpes1Click();
         N31Click();
+        // Created at once, with the defaults rather than empty: an empty file left by a run
+        // that never reached its end would be malformed at the next start.
+        saveSettings();
         return;
     }
     // A file that exists but cannot be read is reported and left alone; it is never recreated.

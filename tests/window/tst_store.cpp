@@ -90,8 +90,7 @@ void TestStore::missingSettingsAreCreatedWithDefaults()
 {
     PlayFolder folder;
     QVERIFY(startGame());
-    QVERIFY(folder.exists("trv.ini"));
-    QVERIFY(folder.read("trv.ini").isEmpty());
+    QCOMPARE(folder.read("trv.ini"), defaults); // written at once: a crash leaves no empty file
     QCOMPARE(GameState.soundOn, quint8(1));
     QCOMPARE(GameState.bgColor, QStringLiteral("clGray"));
     QCOMPARE(GameState.difficulty, quint8(3));
