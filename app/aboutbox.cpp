@@ -1,6 +1,7 @@
 // aboutbox.cpp: the about box's layout.
 #include "app/aboutbox.h"
 
+#include "platform/controls.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
 
@@ -11,27 +12,9 @@
 
 TAboutBox *AboutBox = nullptr;
 
-namespace {
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(font);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-} // namespace
-
 TAboutBox::TAboutBox()
 {
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setFixedSize(340, 218);
+    setUpDialogWindow(this, "AboutBox", 340, 218, QStringLiteral("About"));
 
     auto *outer = new QFrame(this);
     outer->setObjectName(QStringLiteral("Panel1"));
@@ -50,19 +33,9 @@ TAboutBox::TAboutBox()
     if (picture.open(QIODevice::ReadOnly))
         ProgramIcon->setPicture(decodeJpeg(picture.readAll(), picture.fileName()));
 
-    QFont title;
-    title.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
-    title.setStyleHint(QFont::Serif);
-    title.setPixelSize(16);
-    title.setBold(true);
-    QFont bold;
-    bold.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    bold.setStyleHint(QFont::SansSerif);
-    bold.setPixelSize(15);
-    bold.setBold(true);
     const QFont plain = font();
-    ProductName = makeLabel(outer, "ProductName", QStringLiteral("Velmira"), 184, 16, title);
-    Version = makeLabel(outer, "Version", QStringLiteral("1.0"), 184, 40, bold);
+    ProductName = makeLabel(outer, "ProductName", QStringLiteral("Velmira"), 184, 16, uiFont(16, true, true));
+    Version = makeLabel(outer, "Version", QStringLiteral("1.0"), 184, 40, uiFont(15, true));
     Label1 = makeLabel(outer, "Label1", QStringLiteral("Logikai Játék"), 184, 58, plain);
     makeLabel(outer, "Credit1", QStringLiteral("Három rúd, 5–9 korong."), 184, 96, plain);
     makeLabel(outer, "Credit2", QStringLiteral("Készítették:"), 184, 120, plain);

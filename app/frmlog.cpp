@@ -7,6 +7,7 @@
 #include "demo/demo.h"
 #include "pack/pack.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/dragengine.h"
 #include "platform/help.h"
 #include "platform/jpeg.h"
@@ -27,26 +28,6 @@ TfrmLog *frmLog = nullptr;
 namespace {
 
 constexpr QColor grey(128, 128, 128);
-
-QFont labelFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(15);
-    font.setBold(true);
-    return font;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(labelFont());
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
 
 QWidget *makePanel(QWidget *parent, const char *name, QRect geometry, QColor colour)
 {
@@ -166,11 +147,11 @@ void TfrmLog::createComponents()
 
     // The header covers the body's top 8 pixels.
     pnlHead = makePanel(client, "pnlHead", QRect(0, 0, 790, 49), grey);
-    Label2 = makeLabel(pnlHead, "Label2", QStringLiteral("Idő:"), 336, 8);
-    stp = makeLabel(pnlHead, "stp", QStringLiteral("0:00:00"), 392, 8);
-    Label3 = makeLabel(pnlHead, "Label3", QStringLiteral("Lépés:"), 336, 24);
-    lblLepes = makeLabel(pnlHead, "lblLepes", QStringLiteral("0"), 392, 24);
-    lblOsszlep = makeLabel(pnlHead, "lblOsszlep", QString(), 416, 24);
+    Label2 = makeLabel(pnlHead, "Label2", QStringLiteral("Idő:"), 336, 8, uiFont(15, true));
+    stp = makeLabel(pnlHead, "stp", QStringLiteral("0:00:00"), 392, 8, uiFont(15, true));
+    Label3 = makeLabel(pnlHead, "Label3", QStringLiteral("Lépés:"), 336, 24, uiFont(15, true));
+    lblLepes = makeLabel(pnlHead, "lblLepes", QStringLiteral("0"), 392, 24, uiFont(15, true));
+    lblOsszlep = makeLabel(pnlHead, "lblOsszlep", QString(), 416, 24, uiFont(15, true));
 
     t1 = new QTimer(this);
     t1->setObjectName(QStringLiteral("t1"));

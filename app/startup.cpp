@@ -5,6 +5,7 @@
 #include "app/frmlog.h"
 #include "pack/pack.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "store/dlgwin.h"
 #include "store/frmed.h"
 #include "store/frmered.h"
@@ -26,11 +27,7 @@ void initApplication()
     application->helpFile = QStringLiteral("tarvohelp.hlp");
     QApplication::setApplicationName(QStringLiteral("velmira"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    QApplication::setFont(uiFont(11));
 }
 
 bool createWindows()

@@ -2,6 +2,7 @@
 #include "store/dlgwin.h"
 
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "store/frmed.h"
 
 #include <QFrame>
@@ -11,45 +12,6 @@
 
 TDlgWin *DlgWin = nullptr;
 
-void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption)
-{
-    dialog->setObjectName(QLatin1String(name));
-    dialog->setWindowTitle(caption);
-    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    dialog->setFixedSize(width, height);
-}
-
-QFont dialogFont(int pixelSize, bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-namespace {
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top,
-                  const QFont &font, QColor colour = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(font);
-    if (colour.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-} // namespace
-
 TDlgWin::TDlgWin()
 {
     setUpDialogWindow(this, "DlgWin", 281, 184);
@@ -57,12 +19,12 @@ TDlgWin::TDlgWin()
     bevel->setObjectName(QStringLiteral("Bevel1"));
     bevel->setGeometry(8, 8, 265, 137);
     bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    makeLabel(this, "Label1", QStringLiteral("Gratulálok !!!"), 80, 32, dialogFont(19, true), Qt::red);
-    makeLabel(this, "Label2", QStringLiteral("Végeredmény:"), 88, 72, dialogFont(13, false));
+    makeLabel(this, "Label1", QStringLiteral("Gratulálok !!!"), 80, 32, uiFont(19, true), Qt::red);
+    makeLabel(this, "Label2", QStringLiteral("Végeredmény:"), 88, 72, uiFont(13, false));
     makeLabel(this, "Label3", QStringLiteral("idő:"), 96, 98, font());
-    endtime = makeLabel(this, "endtime", QStringLiteral("endtime"), 120, 96, dialogFont(13, true));
+    endtime = makeLabel(this, "endtime", QStringLiteral("endtime"), 120, 96, uiFont(13, true));
     makeLabel(this, "Label4", QStringLiteral("lépések száma:"), 40, 113, font());
-    lbllepes = makeLabel(this, "lbllepes", QStringLiteral("osszlepes"), 120, 112, dialogFont(13, true));
+    lbllepes = makeLabel(this, "lbllepes", QStringLiteral("osszlepes"), 120, 112, uiFont(13, true));
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(103, 156, 75, 25);

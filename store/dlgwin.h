@@ -22,7 +22,3 @@ public:
 };
 
 extern TDlgWin *DlgWin;
-
-// Dialog windows of the results path: fixed border, close box only, no caption unless given.
-void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption = {});
-QFont dialogFont(int pixelSize, bool bold);

@@ -2,6 +2,7 @@
 #include "store/frmed.h"
 
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/cp1250.h"
 #include "store/dlgwin.h"
 #include "store/frmered.h"

@@ -3,6 +3,7 @@
 
 #include "app/frmlog.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/cp1250.h"
 #include "store/dlgwin.h"
 #include "store/results.h"

@@ -1,0 +1,45 @@
+// controls.cpp: the fonts and labels of controls.h.
+#include "platform/controls.h"
+
+#include <QDialog>
+#include <QLabel>
+
+QFont uiFont(int pixelSize, bool bold, bool serif)
+{
+    QFont font;
+    if (serif) {
+        font.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+        font.setStyleHint(QFont::Serif);
+    } else {
+        font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        font.setStyleHint(QFont::SansSerif);
+    }
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,
+                  QColor colour)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(font);
+    if (colour.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(width, height);
+}

@@ -1,0 +1,20 @@
+// controls.h: the fonts and labels that the windows are laid out with. The fonts stand in for
+// the system's sans-serif and serif faces at fixed pixel sizes, with every Hungarian letter.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QDialog;
+class QLabel;
+class QWidget;
+
+QFont uiFont(int pixelSize, bool bold = false, bool serif = false);
+
+// A label at (left, top) that sizes itself to its text; colour, when given, is its text colour.
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,
+                  QColor colour = {});
+
+// A dialog window: fixed border, close box only, no caption unless given.
+void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption = {});
