@@ -5,7 +5,6 @@
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -29,9 +28,7 @@ TAboutBox::TAboutBox()
     ProgramIcon = new PictureBox(outer, PictureBox::Mode::Stretch);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(8, 8, 162, 155);
-    QFile picture(QStringLiteral(":/about.jpg"));
-    if (picture.open(QIODevice::ReadOnly))
-        ProgramIcon->setPicture(decodeJpeg(picture.readAll(), picture.fileName()));
+    ProgramIcon->setPicture(decodeJpegFile(QStringLiteral(":/about.jpg")));
 
     const QFont plain = font();
     ProductName = makeLabel(outer, "ProductName", QStringLiteral("Velmira"), 184, 16, uiFont(16, true, true));

@@ -41,14 +41,6 @@ QWidget *makePanel(QWidget *parent, const char *name, QRect geometry, QColor col
     return panel;
 }
 
-QImage windowPicture(const QString &resource)
-{
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return QImage();
-    return decodeJpeg(file.readAll(), resource);
-}
-
 } // namespace
 
 TfrmLog::TfrmLog()
@@ -97,9 +89,9 @@ void TfrmLog::createComponents()
     Image4 = new PictureBox(pnlfo, PictureBox::Mode::Stretch);
     Image4->setObjectName(QStringLiteral("Image4"));
     Image4->setGeometry(1, 344, 788, 42);
-    Image4->setPicture(windowPicture(QStringLiteral(":/base.jpg")));
+    Image4->setPicture(decodeJpegFile(QStringLiteral(":/base.jpg")));
 
-    const QImage pole = windowPicture(QStringLiteral(":/pole.jpg"));
+    const QImage pole = decodeJpegFile(QStringLiteral(":/pole.jpg"));
     struct Peg
     {
         const char *panel, *pole, *slotPrefix;
