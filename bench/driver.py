@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+# driver.py: runs each benchmark several times alternating with its baseline and prints the
+# table of ratios against the targets. run.sh builds the programs and starts the X server first.
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TRV_INI = b"[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=3\r\nintro_speed=500\r\n"
+PLAY_FILES = ("trvres.idx", "trvres.pak", "tarvohelp.hlp")
+REPLAY_FLOOR_NS = 511 * 1_000_000
+
+
+class Runner:
+    def __init__(self, bin_dir, play_dir, work_dir):
+        self.bin_dir = bin_dir
+        self.play_dir = play_dir
+        self.work_dir = work_dir
+        self.count = 0
+
+    def fresh_play_folder(self):
+        # Every run starts from the same files: the game rewrites trv.ini and eredm.dat.
+        self.count += 1
+        folder = os.path.join(self.work_dir, f"play{self.count}")
+        os.mkdir(folder)
+        for name in PLAY_FILES:
+            shutil.copy(os.path.join(self.play_dir, name), folder)
+        with open(os.path.join(folder, "trv.ini"), "wb") as f:
+            f.write(TRV_INI)
+        return folder
+
+    def run(self, program, *args, timeout=180):
+        """Runs one program in a fresh play folder; returns (spawn time, {key: [values]})."""
+        folder = self.fresh_play_folder()
+        command = [os.path.join(self.bin_dir, program), *map(str, args)]
+        spawn_ns = time.monotonic_ns()
+        proc = subprocess.Popen(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+            sys.exit(f"{' '.join(command)}: timed out\n{err.decode(errors='replace')}")
+        shutil.rmtree(folder, ignore_errors=True)
+        if proc.returncode != 0:
+            sys.exit(f"{' '.join(command)}: exit code {proc.returncode}\n{err.decode(errors='replace')}")
+        values = {}
+        for line in out.decode().splitlines():
+            key, sep, value = line.partition("=")
+            if sep:
+                values.setdefault(key, []).append(int(value))
+        return spawn_ns, values
+
+
+def one(values, key):
+    return values[key][0]
+
+
+class Row:
+    def __init__(self, name, ratios, target, unit, detail):
+        self.name = name
+        self.ratios = ratios
+        self.target = target
+        self.unit = unit
+        self.detail = detail
+
+    def cells(self):
+        if self.unit == "%":
+            fmt = lambda r: f"{100 * r:.2f} %"
+        else:
+            fmt = lambda r: f"{r:.2f} x"
+        med = statistics.median(self.ratios)
+        if self.target is None:  # shown to read the other rows by, not a target
+            target, met = "(info)", ""
+        else:
+            target, met = "<= " + fmt(self.target), "yes" if med <= self.target else "NO"
+        return [self.name, fmt(med), fmt(min(self.ratios)), fmt(max(self.ratios)), target, met, self.detail]
+
+    def missed(self):
+        return self.target is not None and statistics.median(self.ratios) > self.target
+
+
+def ms(ns):
+    return f"{ns / 1e6:.1f} ms"
+
+
+def progress(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True, help="folder of velmira-bench and the bare programs")
+    parser.add_argument("--play", required=True, help="the build's play folder")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--startup-runs", type=int, default=15, help="start-up is short and noisy: more pairs")
+    parser.add_argument("--drop-pairs", type=int, default=10)
+    parser.add_argument("--idle-seconds", type=int, default=10)
+    parser.add_argument("--extract-rounds", type=int, default=40)
+    parser.add_argument("--only", default="", help="comma-separated: startup,replay,drop,idle,extract")
+    args = parser.parse_args()
+    selected = set(args.only.split(",")) if args.only else {"startup", "replay", "drop", "idle", "extract"}
+
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="velmira-bench-") as work:
+        r = Runner(args.bin, args.play, work)
+
+        if "startup" in selected:
+            progress(f"start-up and memory: {args.startup_runs} pairs")
+            r.run("velmira-bench", "startup")  # warm the page cache for both programs
+            r.run("bench-bare-window")
+            times, cpus, mems, game_t, bare_t, game_c, bare_c, game_m, bare_m = ([] for _ in range(9))
+            for _ in range(args.startup_runs):
+                spawn, a = r.run("velmira-bench", "startup")
+                ta, ca, ma = one(a, "frame_ns") - spawn, one(a, "cpu_ns"), one(a, "hwm_kb")
+                spawn, b = r.run("bench-bare-window")
+                tb, cb, mb = one(b, "frame_ns") - spawn, one(b, "cpu_ns"), one(b, "hwm_kb")
+                times.append(ta / tb)
+                cpus.append(ca / cb)
+                mems.append(ma / mb)
+                game_t.append(ta), bare_t.append(tb), game_c.append(ca), bare_c.append(cb)
+                game_m.append(ma), bare_m.append(mb)
+            rows.append(Row("start-up to first frame / bare window", times, 1.25, "x",
+                            f"{ms(statistics.median(game_t))} / {ms(statistics.median(bare_t))}"))
+            rows.append(Row("  its CPU time / bare window's", cpus, None, "x",
+                            f"{ms(statistics.median(game_c))} / {ms(statistics.median(bare_c))}"))
+
+        if "replay" in selected:
+            progress(f"replay, speed 1, 9 discs: {args.runs} pairs")
+            r.run("velmira-bench", "replay")
+            r.run("bench-bare-replay")
+            game, bare, game_c, bare_c = [], [], [], []
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "replay")
+                if one(a, "moves") != 511:
+                    sys.exit(f"the replay made {one(a, 'moves')} moves, not 511")
+                _, b = r.run("bench-bare-replay")
+                game.append(one(a, "replay_ns"))
+                bare.append(one(b, "replay_ns"))
+                game_c.append(one(a, "cpu_ns"))
+                bare_c.append(one(b, "cpu_ns"))
+            rows.append(Row("replay / timer floor 511 x 1 ms", [g / REPLAY_FLOOR_NS for g in game], 1.25, "x",
+                            f"{ms(statistics.median(game))} / {ms(REPLAY_FLOOR_NS)}"))
+            rows.append(Row("replay / bare replay program", [g / b for g, b in zip(game, bare)], 1.10, "x",
+                            f"{ms(statistics.median(game))} / {ms(statistics.median(bare))}"))
+            rows.append(Row("  its CPU time / bare replay's", [g / b for g, b in zip(game_c, bare_c)], None, "x",
+                            f"{ms(statistics.median(game_c))} / {ms(statistics.median(bare_c))}"))
+
+        if "drop" in selected:
+            progress(f"drop: {args.runs} runs of {args.drop_pairs} pairs")
+            ratios, drops, repaints = [], [], []
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "drop", args.drop_pairs)
+                d, p = statistics.median(a["drop_ns"]), statistics.median(a["repaint_ns"])
+                ratios.append(d / p)
+                drops.append(d), repaints.append(p)
+            rows.append(Row("drop to counter repainted / window repaint", ratios, 1.50, "x",
+                            f"{ms(statistics.median(drops))} / {ms(statistics.median(repaints))}"))
+
+        if "startup" in selected:
+            rows.append(Row("peak memory after start-up / bare window", mems, 1.30, "x",
+                            f"{statistics.median(game_m) / 1024:.1f} MiB / {statistics.median(bare_m) / 1024:.1f} MiB"))
+
+        if "idle" in selected:
+            progress(f"idle: {args.runs} runs of {args.idle_seconds} s")
+            ratios, cpus = [], []
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "idle", args.idle_seconds, timeout=args.idle_seconds + 120)
+                ratios.append(one(a, "cpu_ns") / one(a, "wall_ns"))
+                cpus.append(one(a, "cpu_ns"))
+            rows.append(Row(f"idle CPU time / wall time ({args.idle_seconds} s)", ratios, 0.01, "%",
+                            f"{ms(statistics.median(cpus))} / {args.idle_seconds} s"))
+
+        if "extract" in selected:
+            progress(f"extraction: {args.runs} runs of {args.extract_rounds} rounds")
+            ratios, unpacks, copies = [], [], []
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "extract", args.extract_rounds)
+                u, c = statistics.median(a["unpack_ns"]), statistics.median(a["copy_ns"])
+                ratios.append(u / c)
+                unpacks.append(u), copies.append(c)
+            rows.append(Row(f"extraction of all {one(a, 'members')} members / plain copy", ratios, 1.50, "x",
+                            f"{ms(statistics.median(unpacks))} / {ms(statistics.median(copies))}"))
+
+    header = ["benchmark", "median", "min", "max", "target", "met", "medians: game / baseline"]
+    table = [header] + [row.cells() for row in rows]
+    widths = [max(len(line[i]) for line in table) for i in range(len(header))]
+    for k, line in enumerate(table):
+        print("  ".join(cell.ljust(w) if i in (0, 6) else cell.rjust(w)
+                        for i, (cell, w) in enumerate(zip(line, widths))).rstrip())
+        if k == 0:
+            print("  ".join("-" * w for w in widths))
+    targets = [row for row in rows if row.target is not None]
+    missed = [row.name for row in targets if row.missed()]
+    print(f"\n{len(targets) - len(missed)} of {len(targets)} targets met", end="")
+    print(f"; missed: {', '.join(missed)}" if missed else "")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,301 @@
+// gamebench.cpp: the game's side of the benchmarks. It drives the real windows and pack code of
+// velmira_core in-process and prints its measurements as key=value lines for the driver.
+#include "bench/benchsupport.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "app/startup.h"
+#include "pack/pack.h"
+#include "platform/application.h"
+#include "platform/picturebox.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Whatever goes wrong ends the run with a message; the driver treats that as a failed run.
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "velmira-bench: %s\n", what);
+    std::fflush(stderr);
+    closePack(); // removes the extraction directory
+    std::_Exit(2);
+}
+
+void startWatchdog(int seconds)
+{
+    QTimer::singleShot(seconds * 1000, [] { fail("timed out (a modal box or a stuck loop?)"); });
+}
+
+// --- start-up and memory ---
+
+void startupMeasure()
+{
+    bench::report("frame_ns", bench::monotonicNs());
+    bench::report("cpu_ns", bench::cpuNs());
+    bench::report("hwm_kb", bench::peakRssKb());
+    application->terminate();
+}
+
+// --- replay: speed 1, 9 discs, sound off ---
+
+void replayMeasure()
+{
+    frmLog->Ki1->trigger();
+    frmLog->N11->trigger();
+    frmLog->Nagyonnehz1->trigger();
+    static qint64 start = 0;
+    static qint64 startCpu = 0;
+    // The stop of the replay gives the start item back.
+    QObject::connect(frmLog->Indt1, &QAction::enabledChanged, frmLog, [](bool enabled) {
+        if (!enabled || start == 0)
+            return;
+        bench::report("replay_ns", bench::monotonicNs() - start);
+        bench::report("cpu_ns", bench::cpuNs() - startCpu);
+        bench::report("moves", GameState.moveCount);
+        application->terminate();
+    });
+    startCpu = bench::cpuNs();
+    start = bench::monotonicNs();
+    frmLog->Indt1->trigger();
+    if (!GameState.demoRunning)
+        fail("the demonstration did not start");
+}
+
+// --- a drop: release to the move counter repainted, against one repaint of the window ---
+
+class PaintSpy : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void sendMouse(QWidget *receiver, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(receiver->mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &event);
+}
+
+QPoint centreOf(const QWidget *w)
+{
+    return w->mapToGlobal(w->rect().center());
+}
+
+// Drags the disc in from onto the empty slot to as a player would: press, a move past the
+// threshold, a move over the target, release. Returns the time from the release until the
+// counter's paint has been handled.
+qint64 dragOnce(PictureBox *from, PictureBox *to, PaintSpy &spy)
+{
+    const QPoint press = centreOf(from);
+    const QPoint drop = centreOf(to);
+    const int moves = GameState.moveCount;
+    sendMouse(from, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(from, QEvent::MouseMove, press + QPoint(0, -8), Qt::NoButton, Qt::LeftButton);
+    sendMouse(from, QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
+    spy.painted = false;
+    const qint64 start = bench::monotonicNs();
+    sendMouse(from, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+    // The game repaints the counter within the release; a deferred repaint would be waited for.
+    while (!spy.painted && bench::monotonicNs() - start < 5'000'000'000)
+        QCoreApplication::processEvents();
+    const qint64 time = bench::monotonicNs() - start;
+    if (!spy.painted || GameState.moveCount != moves + 1)
+        fail("the drop did not move the disc and repaint the counter");
+    return time;
+}
+
+void dropMeasure(int pairs)
+{
+    frmLog->Ki1->trigger();
+    PaintSpy spy;
+    frmLog->lblLepes->installEventFilter(&spy);
+    const int warmUp = 2;
+    for (int i = 0; i < warmUp + pairs; ++i) {
+        // The top disc of the centre goes to the left peg and comes back, so the game never ends.
+        const int n = frmLog->darab(frmLog->img[0]);
+        const qint64 out = dragOnce(frmLog->img[n - 1], frmLog->bal[8], spy);
+        bench::settle(30);
+        const qint64 back = dragOnce(frmLog->bal[0], frmLog->img[8], spy);
+        bench::settle(30);
+        const qint64 start = bench::monotonicNs();
+        frmLog->repaint();
+        const qint64 repaint = bench::monotonicNs() - start;
+        bench::settle(30);
+        if (i >= warmUp) {
+            bench::report("drop_ns", out);
+            bench::report("drop_ns", back);
+            bench::report("repaint_ns", repaint);
+        }
+    }
+    frmLog->lblLepes->removeEventFilter(&spy);
+    application->terminate();
+}
+
+// --- idle: CPU time while the clock of a running game ticks ---
+
+void idleMeasure(int seconds)
+{
+    if (!GameState.gameRunning || !frmLog->t1->isActive())
+        fail("the game's clock is not running");
+    const qint64 cpu = bench::cpuNs();
+    const qint64 wall = bench::monotonicNs();
+    bench::settle(seconds * 1000);
+    bench::report("cpu_ns", bench::cpuNs() - cpu);
+    bench::report("wall_ns", bench::monotonicNs() - wall);
+    application->terminate();
+}
+
+int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
+{
+    bench::FrameWatchApplication app(argc, argv);
+    initApplication();
+    if (!createWindows()) {
+        closePack();
+        fail("the start-up failed");
+    }
+    app.watchFirstFrame(frmLog, [&] {
+        if (mode == "startup") {
+            startupMeasure();
+            return;
+        }
+        // The measured work starts on a window that has settled after its first frame.
+        QTimer::singleShot(mode == "idle" ? 1000 : 200, [&] {
+            if (mode == "replay")
+                replayMeasure();
+            else if (mode == "drop")
+                dropMeasure(count);
+            else
+                idleMeasure(count);
+        });
+    });
+    startWatchdog(mode == "idle" ? count + 60 : 120);
+    showMainWindow();
+    application->run();
+    destroyWindows();
+    closePack();
+    return 0;
+}
+
+// --- extraction of every member: Unpack against a plain read/write copy of the same bytes ---
+
+struct Member
+{
+    QByteArray name;
+    qint32 size;
+    qint32 offset;
+};
+
+void plainCopy(const std::vector<Member> &members, const QByteArray &dir)
+{
+    const int pak = ::open("trvres.pak", O_RDONLY);
+    if (pak < 0)
+        fail("cannot open trvres.pak");
+    std::vector<char> buffer;
+    for (const Member &m : members) {
+        buffer.resize(static_cast<size_t>(m.size));
+        if (::pread(pak, buffer.data(), buffer.size(), m.offset) != static_cast<ssize_t>(buffer.size()))
+            fail("short read");
+        const int out = ::open((dir + '/' + m.name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || ::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
+            fail("write failed");
+        ::close(out);
+    }
+    ::close(pak);
+}
+
+int runExtract(int argc, char *argv[], int rounds)
+{
+    QCoreApplication app(argc, argv);
+    // openPack reports missing files in a message box, which needs a GUI application.
+    if (!QFile::exists(QStringLiteral("trvres.idx")) || !QFile::exists(QStringLiteral("trvres.pak")))
+        fail("run in a play folder");
+    try {
+        openPack();
+        std::vector<Member> members;
+        for (const ResEntry &e : resIndex)
+            members.push_back({QByteArray(e.name, static_cast<qsizetype>(strnlen(e.name, sizeof e.name))), e.size, e.offset});
+        QTemporaryDir copyDir;
+        const QByteArray dir = QFile::encodeName(copyDir.path());
+        auto removeAll = [&](const QString &folder) {
+            for (const Member &m : members)
+                QFile::remove(folder + QLatin1Char('/') + QString::fromLatin1(m.name));
+        };
+        const int warmUp = 3;
+        for (int i = 0; i < warmUp + rounds; ++i) {
+            qint64 start = bench::monotonicNs();
+            for (const Member &m : members)
+                Unpack(QString::fromLatin1(m.name));
+            const qint64 unpack = bench::monotonicNs() - start;
+            start = bench::monotonicNs();
+            plainCopy(members, dir);
+            const qint64 copy = bench::monotonicNs() - start;
+            if (i == 0) {
+                for (const Member &m : members) {
+                    QFile a(memberDirectory() + QLatin1Char('/') + QString::fromLatin1(m.name));
+                    QFile b(copyDir.path() + QLatin1Char('/') + QString::fromLatin1(m.name));
+                    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+                        fail("Unpack and the plain copy disagree");
+                }
+            }
+            removeAll(memberDirectory());
+            removeAll(copyDir.path());
+            if (i >= warmUp) {
+                bench::report("unpack_ns", unpack);
+                bench::report("copy_ns", copy);
+            }
+        }
+        bench::report("members", static_cast<qint64>(members.size()));
+        bench::report("bytes", [&] {
+            qint64 sum = 0;
+            for (const Member &m : members)
+                sum += m.size;
+            return sum;
+        }());
+    } catch (const std::exception &e) {
+        fail(e.what());
+    } catch (const ProgramStop &) {
+        fail("the pack stopped the program");
+    }
+    closePack();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
+    if (mode == "extract")
+        return runExtract(argc, argv, count ? count : 40);
+    if (mode == "startup" || mode == "replay")
+        return runWindowed(argc, argv, mode, 0);
+    if (mode == "drop")
+        return runWindowed(argc, argv, mode, count ? count : 10);
+    if (mode == "idle")
+        return runWindowed(argc, argv, mode, count ? count : 10);
+    std::fprintf(stderr, "usage: velmira-bench startup|replay|drop [pairs]|idle [seconds]|extract [rounds]\n");
+    return 2;
+}
