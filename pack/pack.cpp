@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -73,13 +74,15 @@ void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, con
         if (put != got)
             break;
     }
+    // The rest, under a block: it must come whole, where the block phase may stop short.
     while (length < size) {
-        char byte;
-        if (data.read(&byte, 1) != 1)
+        const qint64 want = std::min<qint64>(size - length, sizeof buffer);
+        const qint64 got = data.read(buffer, want);
+        if (got <= 0)
             throw IoError::forFile(QStringLiteral("A csomag a tag vége előtt véget ér"), memberName);
-        if (out.write(&byte, 1) != 1)
+        if (out.write(buffer, got) != got)
             throw IoError::forFile(QStringLiteral("Írási hiba"), memberName);
-        ++length;
+        length += got;
     }
 }
 
@@ -94,8 +97,9 @@ void openPack()
     indexFile = std::make_unique<QFile>(indexName);
     if (!indexFile->open(QIODevice::ReadOnly))
         stopProgram(QStringLiteral("trvres.idx állomány nem található !"));
+    // Kept open for every extraction: the data and the index read at start-up stay one pack.
     dataFile = std::make_unique<QFile>(dataName);
-    if (!dataFile->open(QIODevice::ReadOnly))
+    if (!dataFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         stopProgram(QStringLiteral("trvres.pak állomány nem található !"));
 
     extractDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmira-XXXXXX"));
@@ -123,9 +127,6 @@ QString Unpack(const QString &member)
 {
     if (!dataFile)
         throw IoError::forFile(QStringLiteral("A csomag nincs megnyitva"), dataName);
-    dataFile->close();
-    if (!dataFile->open(QIODevice::ReadOnly))
-        throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), dataName);
     const int found = findMember(resIndex, member.toLatin1());
     if (found < 0)
         stopProgram(member + QStringLiteral(" nem található !"));
@@ -133,7 +134,7 @@ QString Unpack(const QString &member)
 
     const QString path = extractDir->filePath(member);
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path);
     copyMember(*dataFile, entry.size, entry.offset, out, member);
     out.close();

@@ -38,8 +38,9 @@ ResEntry parseResEntry(QByteArrayView record);
 QByteArray encodeResEntry(const ResEntry &entry);
 // The last entry whose name field begins with member, byte for byte; -1 when none does.
 int findMember(const std::vector<ResEntry> &index, const QByteArray &member);
-// Copies size bytes from offset: 2048-byte blocks while a whole block fits, then byte by
-// byte. A short data file, an unreachable offset or a failed write throws IoError.
+// Copies size bytes from offset through one 2048-byte buffer: whole blocks while a whole
+// block fits, then the rest. A short data file, an unreachable offset or a failed write
+// throws IoError.
 void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName);
 
 // The directory member files go to (made by openPack).

@@ -433,26 +433,30 @@ void TestBoard::newGameAndDifficulty()
 
 void TestBoard::handlerFailureShowsErrorBoxAndGoesOn()
 {
+    // Disc 9 is not a picture: only a new game at the highest difficulty asks for it.
     PlayFolder folder;
-    folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
-    // Disc 1 of the next game is not a picture: the new game command fails with the error box.
     PackMembers members = generatedMembers();
     for (auto &member : members) {
-        if (member.first == "1.jpg")
+        if (member.first == "9.jpg")
             member.second = "this is no picture";
     }
     writePack(QDir::currentPath(), members);
+    folder.write("trv.ini", quietSettings(1));
+    QVERIFY(startGame());
+    frmLog->Nagyonnehz1->trigger();
     ModalScript script;
     script.then(messageBox(QStringLiteral("OK")));
     script.start();
     frmLog->Indt2->trigger();
     QVERIFY(script.done());
-    QVERIFY2(script.texts.value(0).contains(QStringLiteral("1.jpg")), qPrintable(script.texts.value(0)));
+    QVERIFY2(script.texts.value(0).contains(QStringLiteral("9.jpg")), qPrintable(script.texts.value(0)));
     // The program goes on: the menu works, the window is there.
     frmLog->Fehr1->trigger();
     QCOMPARE(GameState.bgColor, QStringLiteral("clWhite"));
     QVERIFY(frmLog->isVisible());
+    frmLog->Knny1->trigger();
+    frmLog->Indt2->trigger();
+    QCOMPARE(discsOn(2), 6);
     endGame();
 }
 
