@@ -48,7 +48,6 @@ TfrmLog::TfrmLog()
     frmLog = this;
     setObjectName(QStringLiteral("frmLog"));
     setWindowTitle(QStringLiteral("Velmira"));
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     createComponents();

@@ -26,7 +26,11 @@ void initApplication()
     application->title = QStringLiteral("Velmira");
     application->helpFile = QStringLiteral("tarvohelp.hlp");
     QApplication::setApplicationName(QStringLiteral("velmira"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    // The small sizes only: the window icon needs no more, and each size is decoded when used.
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     QApplication::setFont(uiFont(11));
 }
 

@@ -11,7 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <QValidator>
 
 TfrmED *frmED = nullptr;
@@ -33,6 +34,18 @@ public:
     }
 };
 
+// The OK kind's green check mark, drawn here: a theme lookup would cost the start-up dearly.
+QIcon checkMark()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 140, 0), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 TfrmED::TfrmED()
@@ -47,7 +60,7 @@ TfrmED::TfrmED()
     Edit1->setGeometry(8, 48, 193, 21);
     Edit1->setMaxLength(30);
     Edit1->setValidator(new Cp1250Validator(Edit1));
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(checkMark(), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(72, 72, 75, 25);
     BitBtn1->setDefault(true);
