@@ -135,8 +135,13 @@ bool DragEngine::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     case QEvent::ApplicationDeactivate:
-    case QEvent::WindowDeactivate:
         cancel();
+        return false;
+    case QEvent::WindowDeactivate:
+        // Only the source's own window: the press that began the drag may well have taken
+        // the focus from another window of the program.
+        if (source_ && watched == source_->window())
+            cancel();
         return false;
     case QEvent::Hide:
         if (watched == source_ || (source_ && watched == source_->window()))

@@ -319,6 +319,8 @@ class XSession:
     def __init__(self, logDir):
         self.server = XServer(os.path.join(logDir, "xvfb.log"))
         self.display = XDisplay(self.server.display)
+        # The letters of Hungarian names, which the server's default keyboard lacks.
+        self.display.addKeys("áéíóöőúüű")
         self.env = dict(os.environ, DISPLAY=self.server.display)
         self.env.pop("XAUTHORITY", None)
 

@@ -105,7 +105,6 @@ class MenuTest(GameTestCase):
         self.assertEqual([w for w, t in game.windows() if t == HELP_TITLE], [viewer])
         self.quit(game)
 
-    @unittest.expectedFailure  # bug: the first drag after using the help viewer is cancelled
     def test_dragStraightFromTheHelpViewer(self):
         game = self.startGame(sound="off", bg="clYellow", difficulty=1)
         viewer = self.openHelpAside(game)

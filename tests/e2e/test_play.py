@@ -41,7 +41,7 @@ class PlayTest(GameTestCase):
         game.moveDisc(*moves[-1], board, check=False)
 
         # Longer than the 30 characters the entry takes; the letters are Windows-1250's.
-        name = "Nagy Gyöngyvér és Tőkés-Szűcsné Ferenc"
+        name = "Árvíztűrő Tükörfúrógép és Ödön Ősz"
         game.enterResult(name)
         self.quit(game)
         record = self.read("eredm.dat")

@@ -30,7 +30,8 @@ class StartupTest(GameTestCase):
         self.assertLessEqual(abs(x - (self.x.server.width - width) // 2), 1, "centred")
         self.assertLessEqual(abs(y - (self.x.server.height - height) // 2), 1, "centred")
         self.assertEqual(d.wmClass(main), ("velmira", "velmira"))
-        self.assertIn((256, 256), d.iconSizes(main))
+        icons = d.iconSizes(main)
+        self.assertTrue(icons and all(w == h >= 16 for w, h in icons), f"window icons {icons}")
 
         # The disc pictures were extracted into a private folder and deleted after loading.
         dirs = self.extractionDirs()

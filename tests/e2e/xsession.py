@@ -126,6 +126,13 @@ def _loadXlib():
     lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
                                    ctypes.POINTER(ctypes.c_int)]
+    lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ctypes.c_int)]
+    lib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    lib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+    lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
     lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
     lib.XPending.argtypes = [ctypes.c_void_p]
     lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
@@ -209,6 +216,24 @@ class XDisplay:
         if not self._x.XGetWindowAttributes(self._d, window, ctypes.byref(attributes)):
             return None
         return attributes
+
+    def addKeys(self, letters):
+        """Gives each lower-case letter, with its capital on the shifted level, a key of its own
+        among the unused keycodes, so that typing it needs no remapping while a program runs."""
+        low, high = ctypes.c_int(), ctypes.c_int()
+        self._x.XDisplayKeycodes(self._d, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        perCode = ctypes.c_int()
+        table = self._x.XGetKeyboardMapping(self._d, low.value, count, ctypes.byref(perCode))
+        free = [low.value + i for i in range(count)
+                if not any(table[i * perCode.value + j] for j in range(perCode.value))]
+        self._x.XFree(table)
+        if len(free) < len(letters):
+            raise RuntimeError("not enough unused keycodes for the test letters")
+        for code, letter in zip(free, letters):
+            pair = (ctypes.c_ulong * 2)(*(keysym(c) for c in (letter, letter.upper())))
+            self._x.XChangeKeyboardMapping(self._d, code, 2, pair, 1)
+        self._x.XSync(self._d, 0)
 
     def focusWindow(self):
         """The window that has the keyboard focus (0 for none, 1 for the pointer's window)."""
@@ -358,6 +383,12 @@ class XDisplay:
         event.message.data[1] = 0  # CurrentTime
         self._x.XSendEvent(self._d, window, 0, 0, ctypes.byref(event))
         self._x.XSync(self._d, 0)
+
+
+def keysym(character):
+    """The X keysym of a Latin-1 character or else of its Unicode code point."""
+    code = ord(character)
+    return code if code < 0x100 else 0x1000000 + code
 
 
 def waitFor(condition, timeout, what, interval=0.02):
