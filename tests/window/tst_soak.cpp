@@ -171,7 +171,9 @@ void TestSoak::randomPlay()
     const long grown = residentKiB() - warmedUp;
     qInfo("%d legal drops, %d demonstrations, %d dialogs closed, resident memory grew %ld KiB", drops, demos,
           closer.closed, grown);
+#ifndef __SANITIZE_ADDRESS__ // its quarantine holds freed memory on purpose; leak checking covers that build
     QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("memory grew by %1 KiB").arg(grown)));
+#endif
     frmLog->Stop1->trigger();
     endGame();
 }
