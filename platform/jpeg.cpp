@@ -28,6 +28,9 @@ struct ErrorManager
 
 void onMessage(j_common_ptr) { }
 
+// Far beyond any picture of the game, well within memory.
+constexpr JDIMENSION maxSide = 4096;
+
 // Only plain C objects live in this frame, so the longjmp skips no destructor.
 bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, char *message)
 {
@@ -43,15 +46,18 @@ bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, ch
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    // A few bytes can declare a picture of gigabytes, and a progressive one is buffered whole
+    // inside libjpeg: the declared size is judged before anything is allocated for it.
+    cinfo.mem->max_memory_to_use = 64L * 1024 * 1024;
     jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_RGBX;
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width > 16384 || cinfo.output_height > 16384) {
+    if (cinfo.image_width > maxSide || cinfo.image_height > maxSide) {
         jpeg_destroy_decompress(&cinfo);
         std::snprintf(message, JMSG_LENGTH_MAX, "picture too large");
         return false;
     }
+    cinfo.out_color_space = JCS_EXT_RGBX;
+    jpeg_start_decompress(&cinfo);
     *image = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                     QImage::Format_RGBX8888);
     if (image->isNull()) {

@@ -169,6 +169,14 @@ void TestFormats::generatedPack()
     }
     for (const char *sound : {"klikk.wav", "korong.wav"})
         QVERIFY(member(sound).startsWith("RIFF"));
+
+    // A disc picture whose header declares 65500 x 65500 pixels is refused from its header,
+    // before anything is allocated for it.
+    QByteArray huge = member("1.jpg");
+    const qsizetype sof = huge.indexOf("\xFF\xC0");
+    QVERIFY(sof > 0);
+    huge.replace(sof + 5, 4, QByteArray("\xFF\xDC\xFF\xDC", 4));
+    QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(huge, QStringLiteral("1.jpg")));
 }
 
 void TestFormats::settingsText()
