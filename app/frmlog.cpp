@@ -62,7 +62,6 @@ TfrmLog::TfrmLog()
 
 TfrmLog::~TfrmLog()
 {
-    destroying_ = true;
     DragEngine::instance().cancel();
     hide();
     t1->stop();

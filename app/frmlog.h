@@ -135,7 +135,6 @@ private:
     // The move script "dat.txt": written by the solver, then read by the replay.
     std::unique_ptr<QFile> script_;
     std::unique_ptr<TextReader> scriptReader_;
-    bool destroying_ = false;
 };
 
 extern TfrmLog *frmLog;
