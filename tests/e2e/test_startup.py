@@ -63,17 +63,27 @@ class StartupTest(GameTestCase):
                 self.assertEqual(self.read("trv.ini"), settingsText(**settings))
 
     def test_missingPackFileStopsBeforeAnythingIsWritten(self):
-        for name in ("trvres.idx", "trvres.pak"):
-            with self.subTest(missing=name):
+        # Each a stop during start-up: one box, exit code 1, nothing written. The missing
+        # member is a disc picture of the first game.
+        cases = {"index": ("trvres.idx",), "data": ("trvres.pak",), "both": ("trvres.idx", "trvres.pak"),
+                 "member": ()}
+        for case, names in cases.items():
+            with self.subTest(missing=case):
                 self.newFolder()
-                os.remove(self.path(name))
-                before = sorted(os.listdir(self.play))
+                for name in names:
+                    os.remove(self.path(name))
+                if not names:
+                    index = self.read("trvres.idx")
+                    records = [index[i:i + 20] for i in range(0, len(index), 20)]
+                    self.write("trvres.idx", b"".join(r for r in records if not r.startswith(b"3.jpg\0")))
+                    self.write("trv.ini", settingsText(sound="off"))
+                before = {name: self.read(name) for name in os.listdir(self.play)}
                 game = self.launch()
                 box = game.waitWindow("Velmira", dialog=True)
                 self.assertIsNone(game.findWindow("Velmira", dialog=False), "no main window")
                 game.key("Return", window=box)
                 self.assertEqual(game.waitExit(), 1)
-                self.assertEqual(sorted(os.listdir(self.play)), before)
+                self.assertEqual({name: self.read(name) for name in os.listdir(self.play)}, before)
                 self.assertEqual(self.extractionDirs(), [])
 
     def test_damagedSettingsStopTheStartAndAreLeftAsTheyWere(self):
