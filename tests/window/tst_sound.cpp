@@ -72,10 +72,9 @@ void TestSound::soundIsHeardWholeAndWaitedFor()
     play(QStringLiteral("korong.wav"));
     const qint64 took = timer.elapsed();
     QVERIFY2(took >= qint64(korong.seconds() * 1000) - 1, qPrintable(QString::number(took)));
+    // The device may put out a buffer of silence before the sound: the sound is found whole.
     const QByteArray heard = recorded();
-    QVERIFY(heard.size() >= qsizetype(korong.samples.size()));
-    QCOMPARE(heard.left(korong.samples.size()),
-             QByteArray(reinterpret_cast<const char *>(korong.samples.data()), korong.samples.size()));
+    QVERIFY(heard.contains(QByteArray(reinterpret_cast<const char *>(korong.samples.data()), korong.samples.size())));
     QVERIFY(QDir(memberDirectory()).entryList(QDir::Files).isEmpty());
     QVERIFY(!folder.exists("korong.wav"));
     endGame();
@@ -137,8 +136,7 @@ void TestSound::pickUpClicks()
     QVERIFY(!QFile::exists(recording));
     sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     sendMouse(top, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    QVERIFY(recorded().startsWith(
-        QByteArray(reinterpret_cast<const char *>(klikk.samples.data()), klikk.samples.size())));
+    QVERIFY(recorded().contains(QByteArray(reinterpret_cast<const char *>(klikk.samples.data()), klikk.samples.size())));
     endGame();
 }
 
