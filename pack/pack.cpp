@@ -10,8 +10,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 std::vector<ResEntry> resIndex;
 qint32 resCount = 0;
@@ -133,9 +137,16 @@ QString Unpack(const QString &member)
     const ResEntry entry = resIndex[found];
 
     const QString path = extractDir->filePath(member);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // Opened directly: the member file is new in a private folder and needs none of the
+    // checks that QFile makes of a path.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path, errno);
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path);
+    }
     copyMember(*dataFile, entry.size, entry.offset, out, member);
     out.close();
     if (out.error() != QFileDevice::NoError)
