@@ -28,6 +28,7 @@ const QString dataName = QStringLiteral("trvres.pak");
 std::unique_ptr<QFile> indexFile;
 std::unique_ptr<QFile> dataFile;
 std::unique_ptr<QTemporaryDir> extractDir;
+QString extractPrefix; // the directory's path and a slash, made once
 
 } // namespace
 
@@ -109,6 +110,7 @@ void openPack()
     extractDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmira-XXXXXX"));
     if (!extractDir->isValid())
         throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), extractDir->path());
+    extractPrefix = extractDir->path() + QLatin1Char('/');
 
     resCount = 0;
     resIndex.clear();
@@ -125,6 +127,7 @@ void closePack()
     indexFile.reset();
     dataFile.reset();
     extractDir.reset();
+    extractPrefix.clear();
 }
 
 QString Unpack(const QString &member)
@@ -136,7 +139,7 @@ QString Unpack(const QString &member)
         stopProgram(member + QStringLiteral(" nem található !"));
     const ResEntry entry = resIndex[found];
 
-    const QString path = extractDir->filePath(member);
+    const QString path = extractPrefix + member;
     // Opened directly: the member file is new in a private folder and needs none of the
     // checks that QFile makes of a path.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
