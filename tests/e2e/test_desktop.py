@@ -1,12 +1,17 @@
 # test_desktop.py: the installed game as a desktop starts it: the install tree's menu entry,
-# icons and metadata, and the launcher that runs the game in the player's own folder.
+# icons and metadata, the launcher that runs the game in the player's own folder, and the Debian
+# package from its build through apt to its purge.
 import configparser
 import filecmp
+import gzip
 import os
+import re
+import shlex
 import shutil
 import struct
 import subprocess
 import tempfile
+import unittest
 import xml.etree.ElementTree as ElementTree
 
 import harness
@@ -14,8 +19,16 @@ from harness import Board, GameTestCase, settingsText
 
 BUILD_DIR = os.environ.get("VELMIRA_BUILD_DIR", "")
 CMAKE = os.environ.get("VELMIRA_CMAKE", "cmake")
+SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
 PACK = ["trvres.idx", "trvres.pak", "tarvohelp.hlp"]
+METAINFO = "io.velmira.velmira.metainfo.xml"
+# The tools that check the metadata and the package; the install script provides them.
+CHECKERS = ["desktop-file-validate", "appstreamcli", "lintian", "dpkg-shlibdeps"]
+# What a player's session has on PATH on Debian (login.defs), /usr/games included.
+PLAYER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+# apt and dpkg wait for a lock another process holds rather than fail at once.
+APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=600"]
 
 
 def pngSize(path):
@@ -24,6 +37,45 @@ def pngSize(path):
     if header[:8] != b"\x89PNG\r\n\x1a\n" or header[12:16] != b"IHDR":
         return None
     return struct.unpack(">II", header[16:24])
+
+
+def asRoot(argv):
+    return argv if os.geteuid() == 0 else ["sudo", "-n", *argv]
+
+
+def canBeRoot():
+    return os.geteuid() == 0 or subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode == 0
+
+
+def run(argv, **options):
+    """Runs the command and returns its output; a failure raises with everything it printed."""
+    done = subprocess.run(argv, capture_output=True, text=True, **options)
+    if done.returncode != 0:
+        raise AssertionError(f"{' '.join(argv)} ended with {done.returncode}:\n{done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def ensureCheckers():
+    """The validators are part of the test, not optional: missing ones come from the install script."""
+    if any(shutil.which(tool) is None for tool in CHECKERS):
+        run([os.path.join(SOURCE_DIR, "scripts", "install-deps.sh")])
+
+
+def projectVersion():
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
+
+
+def checkMetadata(test, desktopFile, metainfo):
+    """Both validators, at their strictest, have nothing to say."""
+    check = subprocess.run(["desktop-file-validate", desktopFile], capture_output=True, text=True)
+    test.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""), desktopFile)
+    check = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", "--no-color", metainfo],
+                           capture_output=True, text=True)
+    test.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+    # Pedantic findings do not fail the validation; here they count as much as warnings.
+    test.assertIn("Validation was successful.", check.stdout)
+    test.assertNotRegex(check.stdout, r"(?m)^[EWIP]: ")
 
 
 class DesktopTest(GameTestCase):
@@ -48,19 +100,10 @@ class DesktopTest(GameTestCase):
         return self.entry["Desktop Entry"][key]
 
     def test_installedEntryIconsAndMetadataAgree(self):
+        ensureCheckers()
         desktopFile = os.path.join(self.share, "applications", "velmira.desktop")
-        metainfo = os.path.join(self.share, "metainfo", "io.velmira.Velmira.metainfo.xml")
-        with self.subTest("desktop-file-validate"):
-            if shutil.which("desktop-file-validate") is None:
-                self.skipTest("desktop-file-validate is not installed")
-            check = subprocess.run(["desktop-file-validate", desktopFile], capture_output=True, text=True)
-            self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
-        with self.subTest("appstreamcli validate"):
-            if shutil.which("appstreamcli") is None:
-                self.skipTest("appstreamcli is not installed")
-            check = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
-                                   capture_output=True, text=True)
-            self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        metainfo = os.path.join(self.share, "metainfo", METAINFO)
+        checkMetadata(self, desktopFile, metainfo)
 
         # The commands the entry names are the installed launcher, found on the PATH.
         bindir = os.path.join(self.prefix, "bin")
@@ -76,6 +119,16 @@ class DesktopTest(GameTestCase):
         self.assertEqual(component.findtext("launchable[@type='desktop-id']"), "velmira.desktop")
         self.assertEqual(component.findtext("provides/binary"), "velmira")
         self.assertEqual(component.findtext("name"), self.field("Name"))
+        self.assertEqual(component.findtext("project_license"), "MIT AND OFL-1.1")
+        self.assertEqual(component.find("releases/release").get("version"), projectVersion())
+
+        # The licence travels with the program, the fonts' licence with it.
+        with open(os.path.join(self.share, "doc", "velmira", "copyright"), encoding="utf-8") as f:
+            copyright = f.read()
+        for licence in ("License: Expat", "License: OFL-1.1"):
+            self.assertIn(licence, copyright)
+        with gzip.open(os.path.join(self.share, "man", "man6", "velmira.6.gz"), "rt") as f:
+            self.assertIn(os.path.join(self.share, "velmira"), f.read())
 
         for name in PACK:
             self.assertTrue(filecmp.cmp(os.path.join(self.share, "velmira", name),
@@ -148,6 +201,117 @@ class DesktopTest(GameTestCase):
         self.assertEqual(run.returncode, 1)
         self.assertIn("HOME", run.stderr)
         self.assertEqual(sorted(os.listdir(self.play)), sorted(PACK))
+
+
+class PackageTest(GameTestCase):
+    """The Debian package as a player meets it: built by scripts/package.sh, checked by lintian
+    and the validators, installed by apt with what it depends on, started from the menu, and
+    purged without a trace. It installs into the machine itself, so it needs root; whatever
+    happens, the package is gone when the test ends."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not canBeRoot():
+            raise unittest.SkipTest("installing a package needs root or sudo without a password")
+        status = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "velmira"],
+                                capture_output=True, text=True).stdout
+        if status[1:2] not in ("", "n"):
+            raise AssertionError("velmira is installed here; the test would remove it")
+        ensureCheckers()
+        output = run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), os.path.join(BUILD_DIR, "deb")])
+        cls.deb = output.strip().splitlines()[-1]
+        unpacked = tempfile.TemporaryDirectory(prefix="velmira-e2e-deb-")
+        cls.addClassCleanup(unpacked.cleanup)
+        cls.root = unpacked.name
+        run(["dpkg-deb", "-x", cls.deb, cls.root])
+        # Last: a class whose set-up fails is not torn down, and the display would stay.
+        super().setUpClass()
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", self.deb, name]).strip()
+
+    def test_lintianFindsNothing(self):
+        # Overrides shipped in the package, each with its reason, are honoured; nothing else.
+        check = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-level", ">=warning",
+                                "--no-tag-display-limit", self.deb], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertNotRegex(check.stdout, r"(?m)^[EW]: ")
+
+    def test_layoutVersionAndDependencies(self):
+        version = f"{projectVersion()}-1"
+        self.assertEqual(self.field("Version"), version)
+        self.assertEqual(os.path.basename(self.deb), f"velmira_{version}_{self.field('Architecture')}.deb")
+        self.assertEqual(self.field("Section"), "games")
+        with gzip.open(os.path.join(self.root, "usr/share/doc/velmira/changelog.Debian.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith(f"velmira ({version}) "))
+        component = ElementTree.parse(os.path.join(self.root, "usr/share/metainfo", METAINFO)).getroot()
+        self.assertEqual(component.find("releases/release").get("version"), projectVersion())
+
+        depends = {re.match(r"[^ (]+", d.strip()).group(0) for d in self.field("Depends").split(",")}
+        # What dpkg-shlibdeps found in the program, and the two pieces loaded at run time.
+        for package in ("libc6", "libqt6widgets6", "libjpeg62-turbo", "qt6-qpa-plugins", "libsdl2-2.0-0"):
+            self.assertIn(package, depends)
+        self.assertEqual(self.field("Recommends"), "qt6-translations-l10n")
+
+        for path, executable in [("usr/games/velmira", True), ("usr/libexec/velmira/velmira", True),
+                                 *((f"usr/share/velmira/{name}", False) for name in PACK),
+                                 ("usr/share/applications/velmira.desktop", False),
+                                 ("usr/share/doc/velmira/copyright", False),
+                                 ("usr/share/man/man6/velmira.6.gz", False)]:
+            full = os.path.join(self.root, path)
+            self.assertTrue(os.path.isfile(full), path)
+            self.assertEqual(os.access(full, os.X_OK), executable, path)
+        for size in ICON_SIZES:
+            icon = os.path.join(self.root, f"usr/share/icons/hicolor/{size}x{size}/apps/velmira.png")
+            self.assertEqual(pngSize(icon), (size, size), icon)
+        checkMetadata(self, os.path.join(self.root, "usr/share/applications/velmira.desktop"),
+                      os.path.join(self.root, "usr/share/metainfo", METAINFO))
+
+    def test_aptInstallsPlayerPlaysAndPurgeLeavesNothing(self):
+        # The package's folders that are not here yet are its own, and go with it.
+        ownDirs = set()
+        for folder, _, _ in os.walk(self.root):
+            path = "/" + os.path.relpath(folder, self.root)
+            if not os.path.isdir(path):
+                ownDirs.add(path)
+        self.addCleanup(self.purge)
+        run(asRoot([*APT, "install", os.path.abspath(self.deb)]), env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        listed = run(["dpkg", "-L", "velmira"]).split("\n")
+        listed = [path for path in listed if path.startswith("/")]
+        for expected in ("/usr/games/velmira", "/usr/libexec/velmira/velmira", "/usr/share/velmira/trvres.pak"):
+            self.assertIn(expected, listed)
+
+        # The menu's command, as the player's session runs it: found on the PATH, in no
+        # particular folder, for a player who has never played.
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read("/usr/share/applications/velmira.desktop", encoding="utf-8")
+        command = shlex.split(entry["Desktop Entry"]["Exec"])
+        env = dict(self.gameEnv(), PATH=PLAYER_PATH)
+        game = self.launch(command, cwd=self.tmp, env=env)
+        board = Board.tower(7)
+        game.waitBoard(board)
+        self.assertEqual(os.path.realpath(f"/proc/{game.process.pid}/exe"), "/usr/libexec/velmira/velmira")
+        game.moveDisc(harness.CENTRE, harness.LEFT, board)
+        self.quit(game)
+
+        folder = os.path.join(self.home, ".local", "share", "velmira")
+        with open(os.path.join(folder, "trv.ini"), "rb") as f:
+            self.assertEqual(f.read(), settingsText())
+        for name in PACK:
+            self.assertEqual(os.path.realpath(os.path.join(folder, name)), f"/usr/share/velmira/{name}")
+
+        self.purge()
+        isDir = {path: os.path.isdir(self.root + path) and not os.path.islink(self.root + path) for path in listed}
+        left = [path for path in listed if os.path.lexists(path) and (not isDir[path] or path in ownDirs)]
+        self.assertEqual(left, [])
+        self.assertEqual(sorted(os.listdir(folder)), sorted(["trv.ini", *PACK]))
+
+    def purge(self):
+        status = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "velmira"],
+                                capture_output=True, text=True).stdout
+        if status.strip() and status[1] != "n":
+            run(asRoot([*APT, "purge", "velmira"]), env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
 
 def missingInstall():
