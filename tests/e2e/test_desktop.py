@@ -233,7 +233,7 @@ class PackageTest(GameTestCase):
     def test_lintianFindsNothing(self):
         # Overrides shipped in the package, each with its reason, are honoured; nothing else.
         check = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-level", ">=warning",
-                                "--no-tag-display-limit", self.deb], capture_output=True, text=True)
+                                "--tag-display-limit", "0", self.deb], capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
         self.assertNotRegex(check.stdout, r"(?m)^[EW]: ")
 
@@ -266,6 +266,11 @@ class PackageTest(GameTestCase):
             self.assertEqual(pngSize(icon), (size, size), icon)
         checkMetadata(self, os.path.join(self.root, "usr/share/applications/velmira.desktop"),
                       os.path.join(self.root, "usr/share/metainfo", METAINFO))
+        # The metadata, the menu entry and the icons as one tree, as a software centre reads them.
+        check = subprocess.run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", "--no-color",
+                                self.root], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertNotRegex(check.stdout, r"(?m)^[EWIP]: ")
 
     def test_aptInstallsPlayerPlaysAndPurgeLeavesNothing(self):
         # The package's folders that are not here yet are its own, and go with it.
