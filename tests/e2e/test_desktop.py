@@ -128,7 +128,7 @@ class DesktopTest(GameTestCase):
         for licence in ("License: Expat", "License: OFL-1.1"):
             self.assertIn(licence, copyright)
         with gzip.open(os.path.join(self.share, "man", "man6", "velmira.6.gz"), "rt") as f:
-            self.assertIn(os.path.join(self.share, "velmira"), f.read())
+            self.assertRegex(f.read(), r"(?m)^\.TH VELMIRA 6 ")
 
         for name in PACK:
             self.assertTrue(filecmp.cmp(os.path.join(self.share, "velmira", name),
