@@ -55,6 +55,11 @@ def run(argv, **options):
     return done.stdout
 
 
+def owner(pattern):
+    """The package that holds the installed file that the pattern names."""
+    return run(["dpkg-query", "-S", pattern]).splitlines()[0].split(":")[0]
+
+
 def ensureCheckers():
     """The validators are part of the test, not optional: missing ones come from the install script."""
     if any(shutil.which(tool) is None for tool in CHECKERS):
@@ -248,10 +253,13 @@ class PackageTest(GameTestCase):
         self.assertEqual(component.find("releases/release").get("version"), projectVersion())
 
         depends = {re.match(r"[^ (]+", d.strip()).group(0) for d in self.field("Depends").split(",")}
-        # What dpkg-shlibdeps found in the program, and the two pieces loaded at run time.
-        for package in ("libc6", "libqt6widgets6", "libjpeg62-turbo", "qt6-qpa-plugins", "libsdl2-2.0-0"):
+        # What dpkg-shlibdeps found in the program, and the packages of what it loads at run
+        # time, wherever this system's packages put them: the X11 platform plug-in and SDL2.
+        for package in ("libc6", "libqt6widgets6", "libjpeg62-turbo",
+                        owner("*/qt6/plugins/platforms/libqxcb.so"), owner("*/libSDL2-2.0.so.0")):
             self.assertIn(package, depends)
-        self.assertEqual(self.field("Recommends"), "qt6-translations-l10n")
+        # Qt's own texts in Hungarian: wanted, not needed to play.
+        self.assertEqual(self.field("Recommends"), owner("*/qt6/translations/qtbase_hu.qm"))
 
         for path, executable in [("usr/games/velmira", True), ("usr/libexec/velmira/velmira", True),
                                  *((f"usr/share/velmira/{name}", False) for name in PACK),
