@@ -60,6 +60,14 @@ def owner(pattern):
     return run(["dpkg-query", "-S", pattern]).splitlines()[0].split(":")[0]
 
 
+def packageOnSystem():
+    """Whether dpkg knows velmira in any state but not installed: installed, half-installed or
+    with its configuration left."""
+    status = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "velmira"],
+                            capture_output=True, text=True).stdout
+    return status[1:2] not in ("", "n")
+
+
 def ensureCheckers():
     """The validators are part of the test, not optional: missing ones come from the install script."""
     if any(shutil.which(tool) is None for tool in CHECKERS):
@@ -218,9 +226,7 @@ class PackageTest(GameTestCase):
     def setUpClass(cls):
         if not canBeRoot():
             raise unittest.SkipTest("installing a package needs root or sudo without a password")
-        status = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "velmira"],
-                                capture_output=True, text=True).stdout
-        if status[1:2] not in ("", "n"):
+        if packageOnSystem():
             raise AssertionError("velmira is installed here; the test would remove it")
         ensureCheckers()
         output = run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), os.path.join(BUILD_DIR, "deb")])
@@ -288,7 +294,8 @@ class PackageTest(GameTestCase):
             if not os.path.isdir(path):
                 ownDirs.add(path)
         self.addCleanup(self.purge)
-        run(asRoot([*APT, "install", os.path.abspath(self.deb)]), env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        run(asRoot([*APT, "install", "./" + os.path.basename(self.deb)]), cwd=os.path.dirname(self.deb),
+            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         listed = run(["dpkg", "-L", "velmira"]).split("\n")
         listed = [path for path in listed if path.startswith("/")]
         for expected in ("/usr/games/velmira", "/usr/libexec/velmira/velmira", "/usr/share/velmira/trvres.pak"):
@@ -318,12 +325,12 @@ class PackageTest(GameTestCase):
         isDir = {path: os.path.isdir(self.root + path) and not os.path.islink(self.root + path) for path in listed}
         left = [path for path in listed if os.path.lexists(path) and (not isDir[path] or path in ownDirs)]
         self.assertEqual(left, [])
+        self.assertFalse(packageOnSystem())
+        # The player's own files are the player's: no package removes them.
         self.assertEqual(sorted(os.listdir(folder)), sorted(["trv.ini", *PACK]))
 
     def purge(self):
-        status = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "velmira"],
-                                capture_output=True, text=True).stdout
-        if status.strip() and status[1] != "n":
+        if packageOnSystem():
             run(asRoot([*APT, "purge", "velmira"]), env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
 
