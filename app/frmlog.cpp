@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 TfrmLog *frmLog = nullptr;
 
 namespace {
@@ -40,6 +42,35 @@ QWidget *makePanel(QWidget *parent, const char *name, QRect geometry, QColor col
     panel->setPalette(palette);
     return panel;
 }
+
+// Keeps the least-moves label clear of the move counter: at its own place while the counter is
+// short, and a gap after the counter's right edge once the counter grows past its room.
+class CounterSpacing : public QObject
+{
+public:
+    CounterSpacing(QLabel *counter, QLabel *follower)
+        : QObject(counter), counter_(counter), follower_(follower), home_(follower->x())
+    {
+        counter->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            place();
+        return false;
+    }
+
+private:
+    static constexpr int gap = 4;
+
+    void place() { follower_->move(std::max(home_, counter_->geometry().right() + 1 + gap), follower_->y()); }
+
+    QLabel *counter_;
+    QLabel *follower_;
+    int home_;
+};
 
 } // namespace
 
@@ -142,6 +173,7 @@ void TfrmLog::createComponents()
     Label3 = makeLabel(pnlHead, "Label3", QStringLiteral("Lépés:"), 336, 24, uiFont(15, true));
     lblLepes = makeLabel(pnlHead, "lblLepes", QStringLiteral("0"), 392, 24, uiFont(15, true));
     lblOsszlep = makeLabel(pnlHead, "lblOsszlep", QString(), 416, 24, uiFont(15, true));
+    new CounterSpacing(lblLepes, lblOsszlep);
 
     t1 = new QTimer(this);
     t1->setObjectName(QStringLiteral("t1"));
