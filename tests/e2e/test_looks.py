@@ -145,8 +145,10 @@ class HelpViewerTest(GameTestCase):
             viewer = game.waitWindow("Velmira – Játékszabály")
             vx, vy, vw, vh = self.x.display.geometry(viewer)
             mx, my, mw, mh = main
-            apart = vx >= mx + mw or vx + vw <= mx or vy >= my + mh or vy + vh <= my
-            self.assertTrue(apart, f"the viewer {vx},{vy} {vw}x{vh} covers the main window {main}")
+            # Beside: apart from the main window, near it and lined up with it.
+            gaps = [vx - (mx + mw), mx - (vx + vw), vy - (my + mh), my - (vy + vh)]
+            self.assertTrue(0 <= max(gaps) <= 40 and (vy == my or vx == mx),
+                            f"the viewer {vx},{vy} {vw}x{vh} is not beside the main window {main}")
             game.key(closing, window=viewer)
             game.waitGone(viewer)
         self.assertTrue(game.running())
