@@ -52,6 +52,7 @@ TfrmLog::TfrmLog()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     createComponents();
     createMenu();
+    setUpKeyPlay();
     setBeforeStopHook([this] {
         t1->stop();
         Tkes->stop();
