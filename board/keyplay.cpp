@@ -95,6 +95,10 @@ void setDescription(QWidget *widget, const QString &description)
 void TfrmLog::setUpKeyPlay()
 {
     keyMarker_ = new KeyMarker(pnlCenter);
+    // Something in the window must take the focus: the menu bar, left by the keyboard (a lone
+    // Alt, then Escape), gives it back to what had it, and would otherwise keep it for good
+    // and eat Escape. The keys reach the window from here, and so does a click on a slot.
+    centralWidget()->setFocusPolicy(Qt::StrongFocus);
     setName(pnlLeft, QStringLiteral("bal rúd"));
     setName(pnlCenter, QStringLiteral("középső rúd"));
     setName(pnlRight, QStringLiteral("jobb rúd"));
@@ -106,11 +110,13 @@ void TfrmLog::setUpKeyPlay()
 
 bool TfrmLog::keyPlayAvailable() const
 {
-    // An open menu or a modal window takes the keys itself; the menu bar in keyboard mode
-    // passes on the keys it has no use for, so it is asked here.
+    // An open menu or a modal window takes the keys itself. The menu bar passes on the keys it
+    // has no use for: while it has an item highlighted for the keyboard they are not ours.
+    // A lone Alt leaves it with the focus and nothing highlighted; the keys then still play.
     const DragEngine &drag = DragEngine::instance();
+    const bool menuBarActive = menuBar()->hasFocus() && menuBar()->activeAction();
     return isEnabled() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()
-        && !menuBar()->hasFocus() && !drag.isPending() && !drag.isActive();
+        && !menuBarActive && !drag.isPending() && !drag.isActive();
 }
 
 void TfrmLog::keyPressEvent(QKeyEvent *event)
@@ -146,7 +152,9 @@ void TfrmLog::pegKey(int peg)
         const QRect disc(keyTaken->x() + (keyTaken->width() - keyTaken->picture().width()) / 2,
                          keyTaken->y() + (keyTaken->height() - keyTaken->picture().height()) / 2,
                          keyTaken->picture().width(), keyTaken->picture().height());
-        keyMarker_->setGeometry(disc.adjusted(-markerMargin, -markerMargin, markerMargin, markerMargin));
+        // Kept inside the peg, so that the frame shows whole around the bottom disc too.
+        keyMarker_->setGeometry(disc.adjusted(-markerMargin, -markerMargin, markerMargin, markerMargin)
+                                    .intersected(keyTaken->parentWidget()->rect()));
         keyMarker_->raise();
         keyMarker_->show();
         keyMarker_->repaint(); // before the click, which holds the thread

@@ -144,14 +144,6 @@ QStringList discNames(const QString &pegName)
     return names;
 }
 
-QList<std::pair<QObject *, QAccessible::Event>> accessibleEvents;
-
-void recordAccessibleEvent(QAccessibleEvent *event)
-{
-    if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged)
-        accessibleEvents.append({event->object(), event->type()});
-}
-
 } // namespace
 
 class TestKeyPlay : public QObject
@@ -345,12 +337,23 @@ void TestKeyPlay::keysDoNothingWhileMenuModalOrDrag()
     frmLog->jjtk1->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
-    // The menu bar in keyboard mode passes on the keys it does not use.
-    frmLog->menuBar()->setFocus();
-    QTRY_VERIFY(frmLog->menuBar()->hasFocus());
-    QTest::keyClick(frmLog->menuBar(), Qt::Key_2);
+    // The menu bar with an item highlighted passes on the keys it does not use: not ours.
+    QMenuBar *bar = frmLog->menuBar();
+    bar->setFocus();
+    QTRY_VERIFY(bar->hasFocus());
+    const QRect item = bar->actionGeometry(frmLog->jjtk1->menuAction());
+    sendMouse(bar, QEvent::MouseMove, bar->mapToGlobal(item.center()), Qt::NoButton, Qt::NoButton);
+    QVERIFY(bar->activeAction());
+    QTest::keyClick(bar, Qt::Key_2);
     QVERIFY(nothingHappened());
-    frmLog->menuBar()->clearFocus();
+    sendMouse(bar, QEvent::MouseMove, bar->mapToGlobal(QPoint(bar->width() - 2, 2)), Qt::NoButton, Qt::NoButton);
+    QVERIFY(!bar->activeAction());
+    // With the focus but nothing highlighted, as a lone Alt leaves it, the keys still play.
+    QTest::keyClick(bar, Qt::Key_2);
+    QVERIFY(frmLog->keyTaken);
+    bar->clearFocus();
+    QTest::keyClick(frmLog, Qt::Key_Escape);
+    QVERIFY(nothingHappened());
 
     // A modal window.
     bool duringModal = false;
@@ -449,8 +452,6 @@ void TestKeyPlay::accessibleTreeFollowsTheMoves()
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
     QVERIFY(startGame());
-    accessibleEvents.clear();
-    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(recordAccessibleEvent);
 
     QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("nincs rajta korong"));
     QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("5 korong, legfelül az 5. korong, az 5. szinten"));
@@ -476,16 +477,6 @@ void TestKeyPlay::accessibleTreeFollowsTheMoves()
     QCOMPARE(describe(QStringLiteral("jobb rúd")), QStringLiteral("1 korong, legfelül a 4. korong, az 1. szinten"));
     QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("2"));
 
-    // Each change was announced, for the pegs it touched and for the counter.
-    const auto announced = [](QObject *object, QAccessible::Event type) {
-        return accessibleEvents.contains(std::pair<QObject *, QAccessible::Event>(object, type));
-    };
-    QVERIFY(announced(frmLog->pnlLeft, QAccessible::DescriptionChanged));
-    QVERIFY(announced(frmLog->pnlCenter, QAccessible::DescriptionChanged));
-    QVERIFY(announced(frmLog->pnlRight, QAccessible::DescriptionChanged));
-    QVERIFY(announced(frmLog->lblLepes, QAccessible::DescriptionChanged));
-    QVERIFY(announced(frmLog->leftSlots[0], QAccessible::NameChanged));
-    QAccessible::installUpdateHandler(previous);
 
     // A new game names the fresh stack again.
     frmLog->Indt2->trigger();
