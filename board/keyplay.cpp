@@ -112,7 +112,6 @@ bool TfrmLog::keyPlayAvailable() const
 {
     // An open menu or a modal window takes the keys itself. The menu bar passes on the keys it
     // has no use for: while it has an item highlighted for the keyboard they are not ours.
-    // A lone Alt leaves it with the focus and nothing highlighted; the keys then still play.
     const DragEngine &drag = DragEngine::instance();
     const bool menuBarActive = menuBar()->hasFocus() && menuBar()->activeAction();
     return isEnabled() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()

@@ -298,6 +298,10 @@ void TestKeyPlay::markerOnlyWhileTaken()
     frmLog->Indt2->trigger();
     QVERIFY(!frmLog->keyTaken && !marker()->isVisible());
     QCOMPARE(discsOn(2), 5);
+    // Also when the new game's stack has a top disc in the very slot that was taken.
+    pressPeg(2);
+    frmLog->Indt2->trigger();
+    QVERIFY(!frmLog->keyTaken && !marker()->isVisible());
 
     // A mouse press that picks a disc up drops a key take: one disc in hand at a time.
     pressPeg(2);
@@ -337,22 +341,19 @@ void TestKeyPlay::keysDoNothingWhileMenuModalOrDrag()
     frmLog->jjtk1->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
-    // The menu bar with an item highlighted passes on the keys it does not use: not ours.
+    // A lone Alt puts the menu bar in keyboard mode, where the keys are not ours; Escape leaves
+    // it and gives the focus back to the board, and the keys play again.
     QMenuBar *bar = frmLog->menuBar();
-    bar->setFocus();
-    QTRY_VERIFY(bar->hasFocus());
-    const QRect item = bar->actionGeometry(frmLog->jjtk1->menuAction());
-    sendMouse(bar, QEvent::MouseMove, bar->mapToGlobal(item.center()), Qt::NoButton, Qt::NoButton);
-    QVERIFY(bar->activeAction());
+    QTRY_VERIFY(frmLog->centralWidget()->hasFocus());
+    QTest::keyClick(frmLog->centralWidget(), Qt::Key_Alt);
+    QVERIFY(bar->hasFocus() && bar->activeAction());
     QTest::keyClick(bar, Qt::Key_2);
     QVERIFY(nothingHappened());
-    sendMouse(bar, QEvent::MouseMove, bar->mapToGlobal(QPoint(bar->width() - 2, 2)), Qt::NoButton, Qt::NoButton);
-    QVERIFY(!bar->activeAction());
-    // With the focus but nothing highlighted, as a lone Alt leaves it, the keys still play.
-    QTest::keyClick(bar, Qt::Key_2);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QVERIFY(frmLog->centralWidget()->hasFocus());
+    QTest::keyClick(frmLog->centralWidget(), Qt::Key_2);
     QVERIFY(frmLog->keyTaken);
-    bar->clearFocus();
-    QTest::keyClick(frmLog, Qt::Key_Escape);
+    QTest::keyClick(frmLog->centralWidget(), Qt::Key_Escape);
     QVERIFY(nothingHappened());
 
     // A modal window.
