@@ -83,6 +83,7 @@ TfrmLog::TfrmLog()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     createComponents();
     createMenu();
+    setUpKeyPlay();
     setBeforeStopHook([this] {
         t1->stop();
         Tkes->stop();

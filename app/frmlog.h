@@ -11,6 +11,7 @@ class QAction;
 class QActionGroup;
 class QFile;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -86,6 +87,14 @@ public:
     void img1DragDrop(PictureBox *sender, QWidget *source);
     void img1MouseMove(PictureBox *sender);
 
+    // --- Keyboard play and accessible names (board/keyplay.cpp) ---
+    // Keys 1, 2, 3: the first takes the top disc of that peg, the second puts it there.
+    void pegKey(int peg);
+    void cancelKeyTake();
+    // After every change of the board: drops a key take whose disc is gone, renews the names.
+    void boardChanged();
+    PictureBox *keyTaken = nullptr; // the slot whose disc a peg key has taken
+
     // --- Game cycle (board/gamecycle.cpp) ---
     void Init();
     void jjtk2Click();
@@ -125,16 +134,21 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createComponents();
     void createMenu();
     void setBackground(QAction *item, const QColor &colour, const QString &name);
     void setDemoMenuState(bool running);
+    void setUpKeyPlay();
+    bool keyPlayAvailable() const;
+    void updateAccessibleBoard();
 
     // The move script "dat.txt": written by the solver, then read by the replay.
     std::unique_ptr<QFile> script_;
     std::unique_ptr<TextReader> scriptReader_;
+    QWidget *keyMarker_ = nullptr; // shows the key-taken disc, hidden otherwise
 };
 
 extern TfrmLog *frmLog;
