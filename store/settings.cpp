@@ -130,7 +130,7 @@ void TfrmLog::loadSettings()
 
     line = reader.readLine();
     if (key(line) == "intro_speed") {
-        switch (numberOnLine(line, 5)) {
+        switch (numberOnLine(line, 6)) {
         case 1: N11Click(); break;
         case 200: N21Click(); break;
         case 500: N31Click(); break;
