@@ -281,16 +281,21 @@ void removeFileIfExists(const QString &path)
 
 void openForReading(QFile &file, const QString &what)
 {
-    // Opened here rather than by QFile, whose failure leaves errno stale.
-    const int fd = ::open(nativeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+    // Opened here rather than by QFile, whose failure leaves errno stale; without blocking, so
+    // that a FIFO of the name cannot hold the game up.
+    const QByteArray name = nativeName(file.fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw IoError::forFile(what, file.fileName(), errno);
     struct stat st;
     const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (err) {
+    if (err || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw IoError::forFile(what, file.fileName(), err);
+        if (err)
+            throw IoError::forFile(what, file.fileName(), err);
+        throw IoError(QStringLiteral("%1: %2 (nem közönséges fájl)").arg(what, file.fileName()));
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw IoError::forFile(what, file.fileName(), EIO);

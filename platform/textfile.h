@@ -48,5 +48,5 @@ void writeFileAtomically(const QString &path, const QByteArray &data);
 void removeFileIfExists(const QString &path);
 
 // Opens file (its fileName()) for reading; throws IoError with what, the name and the true
-// reason (a folder of that name included) when it cannot.
+// reason (a folder of that name included) when it cannot. Only a regular file is opened.
 void openForReading(QFile &file, const QString &what);

@@ -53,7 +53,7 @@ private slots:
 
 void TestDesktopSafety::messagesOfBadFiles_data()
 {
-    QTest::addColumn<QByteArray>("settings"); // empty: a folder named "trv.ini"
+    QTest::addColumn<QByteArray>("settings"); // empty: a folder named "trv.ini"; "|": a FIFO
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("starts");
     QTest::addColumn<QStringList>("fragments");
@@ -67,6 +67,9 @@ void TestDesktopSafety::messagesOfBadFiles_data()
     QTest::newRow("a folder named trv.ini")
         << QByteArray() << first << false
         << QStringList{QStringLiteral("trv.ini"), QStringLiteral("(ez egy mappa, nem fájl)")};
+    QTest::newRow("a FIFO named trv.ini")
+        << QByteArray("|") << first << false
+        << QStringList{QStringLiteral("trv.ini"), QStringLiteral("(nem közönséges fájl)")};
     QTest::newRow("results with a partial record")
         << quiet << first + "x" << true
         << QStringList{QStringLiteral("változatlanul megmarad"), QStringLiteral("nem kerülnek bele"),
@@ -82,6 +85,8 @@ void TestDesktopSafety::messagesOfBadFiles()
     PlayFolder folder;
     if (settings.isEmpty())
         QVERIFY(QDir().mkdir(QStringLiteral("trv.ini")));
+    else if (settings == "|")
+        QVERIFY(::mkfifo("trv.ini", 0644) == 0);
     else
         folder.write("trv.ini", settings);
     folder.write("eredm.dat", stored);
@@ -95,7 +100,7 @@ void TestDesktopSafety::messagesOfBadFiles()
         QVERIFY2(text.contains(fragment), qPrintable(text));
     endGame();
     QCOMPARE(folder.read("eredm.dat"), stored);
-    if (!settings.isEmpty())
+    if (!settings.isEmpty() && settings != "|")
         QCOMPARE(folder.read("trv.ini"), settings);
 }
 
