@@ -64,15 +64,18 @@ PlayFolderLock lockPlayFolder()
     return err == EWOULDBLOCK ? PlayFolderLock::Busy : PlayFolderLock::Unavailable;
 }
 
+void saveForSession()
+{
+    guarded([] {
+        if (frmLog)
+            frmLog->saveSettingsAndResults();
+    });
+}
+
 void installSessionSave()
 {
 #ifndef QT_NO_SESSIONMANAGER
-    const auto save = [](QSessionManager &) {
-        guarded([] {
-            if (frmLog)
-                frmLog->saveSettingsAndResults();
-        });
-    };
+    const auto save = [](QSessionManager &) { saveForSession(); };
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, save);
     QObject::connect(qApp, &QGuiApplication::saveStateRequest, qApp, save);
 #endif

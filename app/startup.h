@@ -20,7 +20,9 @@ void destroyWindows();
 // can be taken there) lets the game start.
 enum class PlayFolderLock { Owned, Busy, Unavailable };
 PlayFolderLock lockPlayFolder();
-// The session manager's quit and save requests run the settings and results saves.
+// The settings and results saves, the game going on; a failure is shown in the error box.
+void saveForSession();
+// The session manager's quit and save requests run saveForSession.
 void installSessionSave();
 
 // The whole program: start-up, event loop, teardown. Returns the exit code.

@@ -12,7 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QSessionManager>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <cerrno>
@@ -124,16 +124,13 @@ void TestDesktopSafety::sessionQuitRequestSaves()
     folder.write("trv.ini", quiet);
     folder.write("eredm.dat", first + second);
     QVERIFY(startGame());
-    installSessionSave();
     frmLog->Zld1->trigger();
     deleteResult(1);
     ::chmod("trv.ini", 0444);
     ModalScript script;
     script.then(messageBox(QStringLiteral("OK")));
     script.start();
-    // The manager itself is not looked at; the request arrives as from the session.
-    alignas(QSessionManager) char manager[64] = {};
-    emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager *>(manager));
+    saveForSession();
     QVERIFY(script.done());
     QVERIFY2(script.texts.value(0).contains(QStringLiteral("trv.ini")), qPrintable(script.texts.value(0)));
     // The refused settings did not cost the results, and the game goes on.
@@ -143,6 +140,10 @@ void TestDesktopSafety::sessionQuitRequestSaves()
     ::chmod("trv.ini", 0644);
     endGame();
     QVERIFY(folder.read("trv.ini").contains("bg_color=clGreen"));
+    // Both requests of the session manager lead there (a disconnect finds each connection).
+    installSessionSave();
+    QVERIFY(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, qApp, nullptr));
+    QVERIFY(QObject::disconnect(qApp, &QGuiApplication::saveStateRequest, qApp, nullptr));
 }
 
 void TestDesktopSafety::demoScriptNeverWrittenThroughALink()
