@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/dragengine.h"
 #include "platform/help.h"
+#include "platform/ioerror.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
 #include "platform/textfile.h"
@@ -216,10 +217,27 @@ void TfrmLog::FormCreate()
     Init();
 }
 
+void TfrmLog::saveSettingsAndResults()
+{
+    // A refused settings file must not cost the results: both saves run, then the failure of
+    // either, which names its file, ends the handler.
+    QString failures;
+    const auto attempt = [&failures](const std::function<void()> &save) {
+        try {
+            save();
+        } catch (const IoError &e) {
+            failures += (failures.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(e.what());
+        }
+    };
+    attempt([this] { saveSettings(); });
+    attempt(saveResults);
+    if (!failures.isEmpty())
+        throw IoError(failures);
+}
+
 void TfrmLog::Kilps1Click()
 {
-    saveSettings();
-    saveResults();
+    saveSettingsAndResults();
     application->terminate();
 }
 

@@ -58,6 +58,8 @@ public:
     // --- Life (app/frmlog.cpp) ---
     void FormCreate();
     void Kilps1Click();
+    // Kilps1Click's two saves without its terminate request.
+    void saveSettingsAndResults();
 
     // --- Appearance commands (app/frmlog.cpp) ---
     void Szrke1Click();
