@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/dragengine.h"
 #include "platform/help.h"
+#include "platform/ioerror.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
 #include "platform/textfile.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 TfrmLog *frmLog = nullptr;
 
@@ -41,6 +44,35 @@ QWidget *makePanel(QWidget *parent, const char *name, QRect geometry, QColor col
     return panel;
 }
 
+// Keeps the least-moves label clear of the move counter: at its own place while the counter is
+// short, and a gap after the counter's right edge once the counter grows past its room.
+class CounterSpacing : public QObject
+{
+public:
+    CounterSpacing(QLabel *counter, QLabel *follower)
+        : QObject(counter), counter_(counter), follower_(follower), home_(follower->x())
+    {
+        counter->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            place();
+        return false;
+    }
+
+private:
+    static constexpr int gap = 4;
+
+    void place() { follower_->move(std::max(home_, counter_->geometry().right() + 1 + gap), follower_->y()); }
+
+    QLabel *counter_;
+    QLabel *follower_;
+    int home_;
+};
+
 } // namespace
 
 TfrmLog::TfrmLog()
@@ -52,6 +84,7 @@ TfrmLog::TfrmLog()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     createComponents();
     createMenu();
+    setUpKeyPlay();
     setBeforeStopHook([this] {
         t1->stop();
         Tkes->stop();
@@ -142,6 +175,7 @@ void TfrmLog::createComponents()
     Label3 = makeLabel(pnlHead, "Label3", QStringLiteral("Lépés:"), 336, 24, uiFont(15, true));
     lblLepes = makeLabel(pnlHead, "lblLepes", QStringLiteral("0"), 392, 24, uiFont(15, true));
     lblOsszlep = makeLabel(pnlHead, "lblOsszlep", QString(), 416, 24, uiFont(15, true));
+    new CounterSpacing(lblLepes, lblOsszlep);
 
     t1 = new QTimer(this);
     t1->setObjectName(QStringLiteral("t1"));
@@ -183,10 +217,27 @@ void TfrmLog::FormCreate()
     Init();
 }
 
+void TfrmLog::saveSettingsAndResults()
+{
+    // A refused settings file must not cost the results: both saves run, then the failure of
+    // either, which names its file, ends the handler.
+    QString failures;
+    const auto attempt = [&failures](const std::function<void()> &save) {
+        try {
+            save();
+        } catch (const IoError &e) {
+            failures += (failures.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(e.what());
+        }
+    };
+    attempt([this] { saveSettings(); });
+    attempt(saveResults);
+    if (!failures.isEmpty())
+        throw IoError(failures);
+}
+
 void TfrmLog::Kilps1Click()
 {
-    saveSettings();
-    saveResults();
+    saveSettingsAndResults();
     application->terminate();
 }
 

@@ -11,6 +11,7 @@ class QAction;
 class QActionGroup;
 class QFile;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -57,6 +58,8 @@ public:
     // --- Life (app/frmlog.cpp) ---
     void FormCreate();
     void Kilps1Click();
+    // Kilps1Click's two saves without its terminate request.
+    void saveSettingsAndResults();
 
     // --- Appearance commands (app/frmlog.cpp) ---
     void Szrke1Click();
@@ -85,6 +88,14 @@ public:
     bool img1DragOver(PictureBox *sender, QWidget *source);
     void img1DragDrop(PictureBox *sender, QWidget *source);
     void img1MouseMove(PictureBox *sender);
+
+    // --- Keyboard play and accessible names (board/keyplay.cpp) ---
+    // Keys 1, 2, 3: the first takes the top disc of that peg, the second puts it there.
+    void pegKey(int peg);
+    void cancelKeyTake();
+    // After every change of the board: drops a key take whose disc is gone, renews the names.
+    void boardChanged();
+    PictureBox *keyTaken = nullptr; // the slot whose disc a peg key has taken
 
     // --- Game cycle (board/gamecycle.cpp) ---
     void Init();
@@ -125,16 +136,21 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createComponents();
     void createMenu();
     void setBackground(QAction *item, const QColor &colour, const QString &name);
     void setDemoMenuState(bool running);
+    void setUpKeyPlay();
+    bool keyPlayAvailable() const;
+    void updateAccessibleBoard();
 
     // The move script "dat.txt": written by the solver, then read by the replay.
     std::unique_ptr<QFile> script_;
     std::unique_ptr<TextReader> scriptReader_;
+    QWidget *keyMarker_ = nullptr; // shows the key-taken disc, hidden otherwise
 };
 
 extern TfrmLog *frmLog;

@@ -11,14 +11,75 @@
 #include "store/frmered.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLayout>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSessionManager>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 Application theApplication;
 
+// Held open for the life of the process; the kernel drops the lock when the process ends,
+// however it ends.
+int playFolderLock = -1;
+
+// The hidden temporaries of a save that a killed run left behind.
+void removeStaleSaveTemporaries()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(trv\\.ini|eredm\\.dat)\\.[A-Za-z0-9]{6}$"));
+    const QStringList names = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        struct stat st;
+        const QByteArray native = QFile::encodeName(name);
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
+    }
+}
+
 } // namespace
+
+PlayFolderLock lockPlayFolder()
+{
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return PlayFolderLock::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        playFolderLock = fd;
+        removeStaleSaveTemporaries();
+        return PlayFolderLock::Owned;
+    }
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? PlayFolderLock::Busy : PlayFolderLock::Unavailable;
+}
+
+void saveForSession()
+{
+    guarded([] {
+        if (frmLog)
+            frmLog->saveSettingsAndResults();
+    });
+}
+
+void installSessionSave()
+{
+#ifndef QT_NO_SESSIONMANAGER
+    const auto save = [](QSessionManager &) { saveForSession(); };
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, save);
+    QObject::connect(qApp, &QGuiApplication::saveStateRequest, qApp, save);
+#endif
+}
 
 void initApplication()
 {
@@ -84,12 +145,25 @@ void destroyWindows()
 int runVelmira()
 {
     initApplication();
+    if (lockPlayFolder() == PlayFolderLock::Busy) {
+        QMessageBox box(QMessageBox::Warning, application->title,
+                        QStringLiteral("A játék ebben a mappában már fut.\n"
+                                       "Egy mappában egyszerre csak egy játék futhat: kérem, "
+                                       "a már futó játékot használja."),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    installEndSignals();
     if (!createWindows()) {
         closePack();
         return 1;
     }
-    showMainWindow();
-    application->run();
+    installSessionSave();
+    if (!application->endRequested()) {
+        showMainWindow();
+        application->run();
+    }
     destroyWindows();
     closePack();
     return 0;

@@ -15,5 +15,15 @@ void showMainWindow();
 // Destroys the windows in reverse order; the main window's destruction runs the shutdown save.
 void destroyWindows();
 
+// One copy per play folder: a lock on the current directory, held until the process ends.
+// Owned also removes the hidden save temporaries that a killed run left. Unavailable (no lock
+// can be taken there) lets the game start.
+enum class PlayFolderLock { Owned, Busy, Unavailable };
+PlayFolderLock lockPlayFolder();
+// The settings and results saves, the game going on; a failure is shown in the error box.
+void saveForSession();
+// The session manager's quit and save requests run saveForSession.
+void installSessionSave();
+
 // The whole program: start-up, event loop, teardown. Returns the exit code.
 int runVelmira();

@@ -141,6 +141,94 @@ void paintDisc(QPainter &painter, const QRectF &rect, const QColor &colour, std:
     painter.strokePath(body, QPen(withAlpha(colour.darker(260), 170), 1.0));
 }
 
+// A disc seen from the side that fills rect to its edges, for a picture with no backdrop:
+// vertical shading, ends darkened so that they read as the curve of the rim, a gloss and a
+// crisp one-pixel edge.
+void paintSolidDisc(QPainter &painter, const QRect &rect, const QColor &colour, std::uint32_t seed,
+                    double grain)
+{
+    const QRectF area(rect);
+    QPainterPath body;
+    body.addRect(area);
+
+    QLinearGradient shade(area.topLeft(), area.bottomLeft());
+    shade.setColorAt(0.00, colour.lighter(150));
+    shade.setColorAt(0.20, colour.lighter(122));
+    shade.setColorAt(0.50, colour);
+    shade.setColorAt(0.80, colour.darker(135));
+    shade.setColorAt(1.00, colour.darker(180));
+    painter.fillPath(body, shade);
+
+    if (grain > 0.0)
+        paintGrain(painter, body, area, Qt::Horizontal, colour, seed, area.height() / 6.0, grain);
+
+    const double end = std::min(0.4, area.height() * 0.7 / area.width());
+    QLinearGradient ends(area.topLeft(), area.topRight());
+    ends.setColorAt(0.0, withAlpha(Qt::black, 120));
+    ends.setColorAt(end, withAlpha(Qt::black, 0));
+    ends.setColorAt(1.0 - end, withAlpha(Qt::black, 0));
+    ends.setColorAt(1.0, withAlpha(Qt::black, 135));
+    painter.fillPath(body, ends);
+
+    const double inset = area.height() * 0.6;
+    const QRectF glossRect(area.left() + inset, area.top() + area.height() * 0.12,
+                           area.width() - 2 * inset, area.height() * 0.17);
+    QLinearGradient gloss(glossRect.topLeft(), glossRect.topRight());
+    gloss.setColorAt(0.0, withAlpha(Qt::white, 0));
+    gloss.setColorAt(0.25, withAlpha(Qt::white, 85));
+    gloss.setColorAt(0.75, withAlpha(Qt::white, 85));
+    gloss.setColorAt(1.0, withAlpha(Qt::white, 0));
+    QPainterPath glossPath;
+    glossPath.addRoundedRect(glossRect, glossRect.height() / 2, glossRect.height() / 2);
+    painter.fillPath(glossPath, gloss);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(colour.darker(240));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+// A vertical rod that fills rect to its edges, cut flat at the top with its end grain showing;
+// its bottom is cut off by rect.
+void paintSolidRod(QPainter &painter, const QRect &rect, const QColor &colour, std::uint32_t seed)
+{
+    const QRectF area(rect);
+    QPainterPath body;
+    body.addRect(area);
+
+    QLinearGradient shade(area.topLeft(), area.topRight());
+    shade.setColorAt(0.00, colour.darker(170));
+    shade.setColorAt(0.22, colour.lighter(120));
+    shade.setColorAt(0.35, colour.lighter(140));
+    shade.setColorAt(0.55, colour);
+    shade.setColorAt(0.85, colour.darker(145));
+    shade.setColorAt(1.00, colour.darker(190));
+    painter.fillPath(body, shade);
+
+    paintGrain(painter, body, area, Qt::Vertical, colour, seed, std::max(2.0, area.width() / 5.0),
+               0.9);
+
+    // The flat top: a light band of end grain over a shadowed lip.
+    const double top = std::max(3.0, area.width() * 0.15);
+    QLinearGradient endGrain(area.topLeft(), area.topRight());
+    endGrain.setColorAt(0.0, colour.lighter(115));
+    endGrain.setColorAt(0.4, colour.lighter(150));
+    endGrain.setColorAt(1.0, colour.lighter(105));
+    painter.fillRect(QRectF(area.left(), area.top(), area.width(), top), endGrain);
+    painter.fillRect(QRectF(area.left(), area.top() + top, area.width(), 1.0),
+                     withAlpha(colour.darker(250), 150));
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(colour.darker(240));
+    painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    painter.drawLine(rect.topRight(), rect.bottomRight());
+    painter.drawLine(rect.topLeft(), rect.topRight());
+    painter.restore();
+}
+
 // A vertical cylindrical rod with a rounded top; its bottom is cut off by rect.
 void paintRod(QPainter &painter, const QRectF &rect, const QColor &colour, std::uint32_t seed)
 {
@@ -179,15 +267,16 @@ void paintPlank(QPainter &painter, const QRectF &rect, const QColor &colour, std
 {
     const double bevel = std::clamp(rect.height() * 0.12, 2.0, 5.0);
     QPainterPath outline;
-    outline.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), bevel * 0.8, bevel * 0.8);
+    outline.addRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     const QRectF face = rect.adjusted(bevel, bevel, -bevel, -bevel);
 
     painter.save();
-    painter.setClipPath(outline);
+    painter.setClipRect(rect);
     const QPointF a = rect.topLeft(), b = rect.topRight();
     const QPointF c = rect.bottomRight(), d = rect.bottomLeft();
     const QPointF fa = face.topLeft(), fb = face.topRight();
     const QPointF fc = face.bottomRight(), fd = face.bottomLeft();
+    painter.fillRect(rect, colour); // under the bevels' antialiased seams
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour.lighter(138));
     painter.drawPolygon(QPolygonF{a, b, fb, fa});
@@ -212,10 +301,10 @@ void paintPlank(QPainter &painter, const QRectF &rect, const QColor &colour, std
     painter.strokePath(outline, QPen(withAlpha(colour.darker(280), 170), 1.0));
 }
 
-QImage opaqueCanvas(int width, int height)
+QImage opaqueCanvas(int width, int height, const QColor &canvas = Artwork::unpainted)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Artwork::backdrop);
+    image.fill(canvas);
     return image;
 }
 
@@ -268,27 +357,27 @@ QColor discColour(int index)
     return colours[std::clamp(index, 1, discCount) - 1];
 }
 
-QImage disc(int index, bool coloured)
+QImage disc(int index, bool coloured, const QColor &canvas)
 {
     const QColor colour = coloured ? discColour(index) : woodTone(index);
     const std::uint32_t seed = 1000u + std::uint32_t(index) * 7919u;
     const double grain = coloured ? 0.35 : 1.0;
-    return drawn(opaqueCanvas(discWidth(index), discHeight),
+    return drawn(opaqueCanvas(discWidth(index), discHeight, canvas),
                  [&](QPainter &painter, const QRectF &area) {
-                     paintDisc(painter, area, colour, seed, grain);
+                     paintSolidDisc(painter, area.toRect(), colour, seed, grain);
                  });
 }
 
-QImage pole()
+QImage pole(const QColor &canvas)
 {
-    return drawn(opaqueCanvas(poleWidth, poleHeight), [](QPainter &painter, const QRectF &area) {
-        paintRod(painter, area, rodWood, 4242u);
+    return drawn(opaqueCanvas(poleWidth, poleHeight, canvas), [](QPainter &painter, const QRectF &area) {
+        paintSolidRod(painter, area.toRect(), rodWood, 4242u);
     });
 }
 
-QImage base()
+QImage base(const QColor &canvas)
 {
-    return drawn(opaqueCanvas(baseWidth, baseHeight), [](QPainter &painter, const QRectF &area) {
+    return drawn(opaqueCanvas(baseWidth, baseHeight, canvas), [](QPainter &painter, const QRectF &area) {
         paintPlank(painter, area, plankWood, 5151u);
     });
 }

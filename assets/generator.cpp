@@ -24,8 +24,11 @@ namespace {
 
 constexpr int jpegQuality = 90;
 constexpr int maxDiscWidth = 265;
-// Summed over R, G and B; JPEG ringing beside the dark rim reaches about 30.
-constexpr int backdropTolerance = 48;
+constexpr int poleShownWidth = 22;
+constexpr int poleShownHeight = 321;
+// Summed over R, G and B: how near the default peg colour a decoded disc or rod pixel may come.
+// The e2e screenshots look for that exact colour inside the pieces; wood never comes near it.
+constexpr int pegColourMargin = 24;
 constexpr int packMemberCount = 2 * Artwork::discCount + 2;
 constexpr int iconSizes[] = {16, 32, 48, 64, 128, Artwork::iconSize};
 
@@ -76,9 +79,26 @@ int distance(QColor a, QColor b)
            + std::abs(a.blue() - b.blue());
 }
 
-bool nearBackdrop(const QImage &image, int x, int y)
+// A picture painted edge to edge comes out the same whatever canvas it was started on.
+void checkEdgeToEdge(const QImage &onUnpainted, const QImage &onOther, const QString &name)
 {
-    return distance(image.pixelColor(x, y), Artwork::backdrop) <= backdropTolerance;
+    check(onUnpainted.size() == onOther.size(), QStringLiteral("%1 changes size with its canvas").arg(name));
+    for (int y = 0; y < onUnpainted.height(); ++y)
+        for (int x = 0; x < onUnpainted.width(); ++x)
+            check(onUnpainted.pixel(x, y) == onOther.pixel(x, y),
+                  QStringLiteral("%1 leaves its canvas showing at (%2, %3): a backdrop would show "
+                                 "on the pegs").arg(name).arg(x).arg(y));
+}
+
+// On the default peg colour a pixel like it would hide a backdrop; on the other four it would
+// look like one.
+void checkNoPegColour(const QImage &image, const QString &name)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            check(distance(image.pixelColor(x, y), Artwork::defaultPegColour) > pegColourMargin,
+                  QStringLiteral("%1 has a pixel of the default peg colour at (%2, %3)")
+                      .arg(name).arg(x).arg(y));
 }
 
 QColor averageOfMiddleRow(const QImage &image)
@@ -128,13 +148,11 @@ void verifyDiscs(const QList<ResPack::Member> &members)
                   QStringLiteral("%1 is %2 px wide, not %3")
                       .arg(name).arg(image.width()).arg(Artwork::discWidth(index)));
             previousWidth = image.width();
-            const int right = image.width() - 1;
-            const int bottom = image.height() - 1;
-            check(nearBackdrop(image, 0, 0) && nearBackdrop(image, right, 0)
-                      && nearBackdrop(image, 0, bottom) && nearBackdrop(image, right, bottom),
-                  QStringLiteral("%1 does not have the grey backdrop in its corners").arg(name));
+            checkEdgeToEdge(Artwork::disc(index, coloured),
+                            Artwork::disc(index, coloured, Artwork::defaultPegColour), name);
+            checkNoPegColour(image, name);
             const QColor centre = averageOfMiddleRow(image);
-            check(distance(centre, Artwork::backdrop) > 40,
+            check(distance(centre, Artwork::defaultPegColour) > 40,
                   QStringLiteral("%1 has no visible disc in its middle").arg(name));
             centres.append(centre);
         }
@@ -245,9 +263,15 @@ void run(const QString &playDir, const QString &resDir)
     for (const auto &picture : pictures)
         decoded.append(verifiedPicture(res.filePath(QString::fromLatin1(picture.name)),
                                        picture.width, picture.height));
+    checkEdgeToEdge(Artwork::pole(), Artwork::pole(Artwork::defaultPegColour),
+                    QStringLiteral("pole.jpg"));
+    checkEdgeToEdge(Artwork::base(), Artwork::base(Qt::black), QStringLiteral("base.jpg"));
+    // The window stretches the rod to the height of a peg: check what the player sees.
     const QImage &pole = decoded.first();
-    check(nearBackdrop(pole, 0, 0) && nearBackdrop(pole, pole.width() - 1, 0),
-          QStringLiteral("pole.jpg does not have the grey backdrop beside its cap"));
+    checkNoPegColour(pole, QStringLiteral("pole.jpg"));
+    checkNoPegColour(pole.scaled(poleShownWidth, poleShownHeight, Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation),
+                     QStringLiteral("pole.jpg, stretched"));
     for (int size : iconSizes)
         verifyIcon(res.filePath(iconName(size)), size);
 

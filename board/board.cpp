@@ -92,6 +92,7 @@ void TfrmLog::Csere(PictureBox *moving, const SlotTable &T)
     lblLepes->setText(QString::number(GameState.moveCount));
     lblLepes->adjustSize();
     lblLepes->repaint();
+    boardChanged();
 }
 
 void TfrmLog::move(PictureBox *moving, const PictureBox *target)

@@ -26,6 +26,13 @@ int discCountOf(int difficulty)
 
 void TfrmLog::Init()
 {
+    cancelKeyTake();
+    // The names follow the board also when a picture fails to load half-way.
+    struct Renew
+    {
+        TfrmLog *window;
+        ~Renew() { window->boardChanged(); }
+    } renew{this};
     if (const int n = discCountOf(GameState.difficulty); n > 0)
         GameState.discCount = static_cast<quint8>(n);
     gameDifficulty = GameState.difficulty;
@@ -112,6 +119,8 @@ void TfrmLog::t1Timer()
     if (stp->text() != text) {
         stp->setText(text);
         stp->adjustSize();
+        // No event: a clock that announced itself every second would drown the game.
+        stp->setAccessibleDescription(text);
     }
 }
 

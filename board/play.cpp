@@ -9,6 +9,7 @@ void TfrmLog::img1MouseDown(PictureBox *sender, Qt::MouseButton button, QPoint g
 {
     if (button != Qt::LeftButton || !sender || !van(sender) || !F2(sender))
         return;
+    cancelKeyTake(); // one disc in hand at a time
     DragEngine::instance().beginDrag(sender, globalPos);
     play(QStringLiteral("klikk.wav"));
 }

@@ -13,7 +13,10 @@
 #include <QTime>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,22 @@ void writeScript(QFile &script, PegMove move)
     const QByteArray line = scriptLine(move);
     if (script.write(line) != line.size())
         throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
+}
+
+// Never written through a link: a link of the script's name is replaced by a fresh file.
+void openScriptForWriting(QFile &script)
+{
+    const QByteArray name = QFile::encodeName(script.fileName());
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
+        fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0)
+        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), script.fileName(), errno);
+    if (!script.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), script.fileName(), EIO);
+    }
 }
 
 } // namespace
@@ -38,8 +57,7 @@ void TfrmLog::Bemutat1Click()
     GameState.demoRunning = 1;
     try {
         script_ = std::make_unique<QFile>(demoScriptName);
-        if (!script_->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), demoScriptName);
+        openScriptForWriting(*script_);
         std::mt19937 generator(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
         const bool toLeft = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
         // With no difficulty chosen there are no discs, and the script stays empty.
@@ -53,6 +71,8 @@ void TfrmLog::Bemutat1Click()
         script_->close();
         if (script_->error() != QFileDevice::NoError)
             throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
+        // A fresh QFile: one opened from a descriptor cannot reopen by name.
+        script_ = std::make_unique<QFile>(demoScriptName);
         if (!script_->open(QIODevice::ReadOnly))
             throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), demoScriptName);
         scriptReader_ = std::make_unique<TextReader>(*script_, demoScriptName);

@@ -2,9 +2,15 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 Application *application = nullptr;
 
@@ -12,6 +18,33 @@ namespace {
 
 bool stopping = false;
 std::function<void()> beforeStop;
+
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onEndSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Closes the open modal windows, innermost first; each one's exec returns to the handler that
+// opened it.
+void closeModalWindows()
+{
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
+}
 
 QString captionText()
 {
@@ -32,6 +65,35 @@ void Application::terminate()
 {
     if (running_)
         QCoreApplication::exit(0);
+}
+
+void Application::endSession()
+{
+    endRequested_ = true;
+    closeModalWindows();
+    terminate();
+}
+
+void installEndSignals()
+{
+    if (signalPipe[0] >= 0)
+        return;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char bytes[64];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (application)
+            application->endSession();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
 }
 
 void showErrorBox(const QString &message)

@@ -21,9 +21,19 @@ public:
     void terminate();
     bool isRunning() const { return running_; }
 
+    // The end of the session (SIGTERM, SIGHUP, SIGINT): the open modal windows are closed, then
+    // the terminate request is made; before the event loop runs it is remembered instead.
+    void endSession();
+    bool endRequested() const { return endRequested_; }
+
 private:
     bool running_ = false;
+    bool endRequested_ = false;
 };
+
+// Routes SIGTERM, SIGHUP and SIGINT to Application::endSession through a pipe that the event
+// loop watches; the handler itself only writes a byte. Call once, after QApplication.
+void installEndSignals();
 
 extern Application *application;
 

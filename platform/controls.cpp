@@ -2,10 +2,25 @@
 #include "platform/controls.h"
 
 #include <QDialog>
+#include <QFontDatabase>
 #include <QLabel>
+
+bool registerUiFonts()
+{
+    static const bool registered = [] {
+        bool all = true;
+        for (const char *face : {"LiberationSans-Regular", "LiberationSans-Bold", "LiberationSerif-Regular",
+                                 "LiberationSerif-Bold"})
+            all = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face))) >= 0
+                  && all;
+        return all;
+    }();
+    return registered;
+}
 
 QFont uiFont(int pixelSize, bool bold, bool serif)
 {
+    registerUiFonts();
     QFont font;
     if (serif) {
         font.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});

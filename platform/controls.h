@@ -10,7 +10,11 @@ class QDialog;
 class QLabel;
 class QWidget;
 
+// Liberation Sans and Serif are compiled into the program; the first uiFont registers them, so
+// that no font of the machine stands in for them.
 QFont uiFont(int pixelSize, bool bold = false, bool serif = false);
+// The built-in faces registered with the application's font database, once; false if any failed.
+bool registerUiFonts();
 
 // A label at (left, top) that sizes itself to its text; colour, when given, is its text colour.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,

@@ -1,18 +1,127 @@
 // help.cpp: the help viewer of help.h.
 #include "platform/help.h"
 
+#include "platform/controls.h"
 #include "platform/ioerror.h"
 #include "platform/textfile.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
-QPointer<QTextBrowser> viewer;
+constexpr QSize preferredSize(620, 520);
+constexpr QSize minimumSize(360, 240);
+constexpr int gapToOwner = 8;
+// In points, which the text zoom steps; a pixel-sized font does not zoom.
+constexpr double textPoints = 10.0, smallestPoints = 6.0, largestPoints = 40.0;
+
+// The viewer's window. It keeps nothing once closed, so every opening starts the same.
+class HelpViewer : public QTextBrowser
+{
+public:
+    explicit HelpViewer(QWidget *owner)
+        : QTextBrowser(owner)
+    {
+        setWindowFlags(Qt::Window);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setOpenLinks(false);
+        QFont text = uiFont(13);
+        text.setPointSizeF(textPoints);
+        setFont(text);
+    }
+
+    void zoomBy(double points)
+    {
+        const double current = font().pointSizeF();
+        const double wanted = std::clamp(current + points, smallestPoints, largestPoints);
+        if (wanted != current)
+            zoomInF(float(wanted - current));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Shift and the keypad reach plus and minus on many keyboards.
+        const Qt::KeyboardModifiers modifiers =
+            event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+            close();
+            return;
+        }
+        if (modifiers == Qt::ControlModifier) {
+            switch (event->key()) {
+            case Qt::Key_W:
+                close();
+                return;
+            case Qt::Key_Plus:
+            case Qt::Key_Equal:
+                zoomBy(1.0);
+                return;
+            case Qt::Key_Minus:
+                zoomBy(-1.0);
+                return;
+            default:
+                break;
+            }
+        }
+        QTextBrowser::keyPressEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (event->modifiers() & Qt::ControlModifier) {
+            zoomBy(event->angleDelta().y() / 120.0);
+            event->accept();
+            return;
+        }
+        QTextBrowser::wheelEvent(event);
+    }
+};
+
+QPointer<HelpViewer> viewer;
 
 } // namespace
+
+QRect helpViewerGeometry(const QRect &screen, const QRect &owner, QSize preferred, QSize minimum)
+{
+    const int height = std::min(preferred.height(), screen.height());
+    const int width = std::min(preferred.width(), screen.width());
+    const int besideTop = std::clamp(owner.top(), screen.top(), screen.bottom() + 1 - height);
+    const int underLeft = std::clamp(owner.left(), screen.left(), screen.right() + 1 - width);
+    const int roomRight = screen.right() - owner.right() - gapToOwner;
+    const int roomLeft = owner.left() - gapToOwner - screen.left();
+    const int roomBelow = screen.bottom() - owner.bottom() - gapToOwner;
+    const int roomAbove = owner.top() - gapToOwner - screen.top();
+
+    const int rightWidth = std::min(width, roomRight), leftWidth = std::min(width, roomLeft);
+    const int belowHeight = std::min(height, roomBelow), aboveHeight = std::min(height, roomAbove);
+    const QRect candidates[] = {
+        QRect(owner.right() + 1 + gapToOwner, besideTop, rightWidth, height),
+        QRect(owner.left() - gapToOwner - leftWidth, besideTop, leftWidth, height),
+        QRect(underLeft, owner.bottom() + 1 + gapToOwner, width, belowHeight),
+        QRect(underLeft, owner.top() - gapToOwner - aboveHeight, width, aboveHeight),
+    };
+    const QRect *best = nullptr;
+    for (const QRect &candidate : candidates) {
+        if (candidate.width() < minimum.width() || candidate.height() < minimum.height())
+            continue;
+        if (!best || qint64(candidate.width()) * candidate.height() > qint64(best->width()) * best->height())
+            best = &candidate;
+    }
+    if (best)
+        return *best;
+    const int narrow = std::min(minimum.width(), screen.width());
+    const int left = roomRight >= roomLeft ? screen.right() + 1 - narrow : screen.left();
+    return QRect(left, besideTop, narrow, height);
+}
 
 QWidget *helpViewer()
 {
@@ -23,12 +132,15 @@ bool WinHelpA(QWidget *owner, const char *helpFile, unsigned command, unsigned l
 {
     const QString name = QFile::decodeName(helpFile);
     if (!viewer) {
-        // A window of its own that the owner does not hold modal; deleted when closed.
-        viewer = new QTextBrowser(owner);
-        viewer->setWindowFlags(Qt::Window);
-        viewer->setAttribute(Qt::WA_DeleteOnClose);
-        viewer->setOpenLinks(false);
-        viewer->resize(620, 520);
+        // A window of its own that the owner does not hold modal, beside it so that the board
+        // stays in sight; deleted when closed.
+        viewer = new HelpViewer(owner);
+        const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferredSize);
+        const QRect place = owner ? helpViewerGeometry(area, owner->frameGeometry(), preferredSize, minimumSize)
+                                  : QRect(area.topLeft(), preferredSize);
+        viewer->resize(place.size());
+        viewer->move(place.topLeft());
     }
     bool shown = false;
     if (command == HELP_CONTENTS) {

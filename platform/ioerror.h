@@ -17,6 +17,9 @@ public:
     static IoError forFile(const QString &what, const QString &fileName, int errnoValue = 0);
 };
 
+// The reason an errno value stands for, in Hungarian for the common causes.
+QString systemErrorText(int errnoValue);
+
 class ConvertError : public std::runtime_error
 {
 public:

@@ -3,6 +3,7 @@
 
 #include "platform/ioerror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,11 +13,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+QString systemErrorText(int errnoValue)
+{
+    switch (errnoValue) {
+    case EACCES:
+    case EPERM: return QStringLiteral("nincs hozzá jogosultság");
+    case ENOSPC: return QStringLiteral("nincs elég hely a lemezen");
+    case EDQUOT: return QStringLiteral("betelt a lemezkvóta");
+    case EFBIG: return QStringLiteral("a fájl túl nagy");
+    case EROFS: return QStringLiteral("csak olvasható fájlrendszer");
+    case ENOENT: return QStringLiteral("nem található");
+    case EISDIR: return QStringLiteral("ez egy mappa, nem fájl");
+    case ENOTDIR: return QStringLiteral("az útvonal egy tagja nem mappa");
+    case ELOOP: return QStringLiteral("túl sok szimbolikus link");
+    case ENAMETOOLONG: return QStringLiteral("túl hosszú név");
+    case EIO: return QStringLiteral("bemeneti/kimeneti hiba");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("a fájl foglalt");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("túl sok megnyitott fájl");
+    case ENOMEM: return QStringLiteral("nincs elég memória");
+    case EXDEV: return QStringLiteral("a fájl másik fájlrendszeren van");
+    default: break;
+    }
+    // The symbolic name rather than the C library's English sentence.
+    const char *name = ::strerrorname_np(errnoValue);
+    return name ? QStringLiteral("rendszerhiba: %1").arg(QLatin1String(name))
+                : QStringLiteral("rendszerhiba: %1").arg(errnoValue);
+}
+
 IoError IoError::forFile(const QString &what, const QString &fileName, int errnoValue)
 {
     QString message = QStringLiteral("%1: %2").arg(what, fileName);
     if (errnoValue != 0)
-        message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(errnoValue)));
+        message += QStringLiteral(" (%1)").arg(systemErrorText(errnoValue));
     return IoError(message);
 }
 
@@ -112,25 +142,102 @@ bool writeAll(int fd, const char *data, qsizetype size)
 
 } // namespace
 
+namespace {
+
+QByteArray nativeName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// The file a path names once every symbolic link on its last component is followed; the file
+// itself need not exist (a dangling link names the file a save would create).
+QString linkTarget(const QString &path)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(nativeName(current).constData(), target.data(), target.size());
+        if (n <= 0 || n >= target.size())
+            return current;
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        current = QDir::isAbsolutePath(next) ? next : QDir(info.absolutePath()).filePath(next);
+    }
+    throw IoError::forFile(QStringLiteral("A fájl nem érhető el"), path, ELOOP);
+}
+
+// Refuses a file that may not be written, the mode bits judged too, so that the protection
+// holds for every user, root included.
+void refuseProtected(const QString &target, const QString &shownName)
+{
+    struct stat st;
+    if (::stat(nativeName(target).constData(), &st) != 0)
+        return;
+    if (!(st.st_mode & 0222))
+        throw IoError::forFile(QStringLiteral("A fájl írásvédett"), shownName, EACCES);
+    if (::access(nativeName(target).constData(), W_OK) != 0)
+        throw IoError::forFile(QStringLiteral("A fájl írásvédett"), shownName, errno);
+}
+
+void syncFolder(const QString &dir)
+{
+    const int dirFd = ::open(nativeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+// A folder where no new file may be created: the existing file is rewritten where it stands.
+void rewriteInPlace(const QString &target, const QString &shownName, const QByteArray &data)
+{
+    const int fd = ::open(nativeName(target).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        throw IoError::forFile(QStringLiteral("Írási hiba"), shownName, errno);
+    int err = 0;
+    if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0)
+        err = errno ? errno : EIO;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (err)
+        throw IoError::forFile(QStringLiteral("Írási hiba"), shownName, err);
+}
+
+bool mayRewriteInPlace(int createErrno, const QString &target)
+{
+    return (createErrno == EACCES || createErrno == EPERM)
+           && ::access(nativeName(target).constData(), W_OK) == 0;
+}
+
+} // namespace
+
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
-    const QFileInfo info(path);
-    // Judged by the mode bits too, so that the protection holds for every user, root included.
-    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
-        throw IoError::forFile(QStringLiteral("A fájl írásvédett"), path, EACCES);
+    // Through a link the link's target is replaced, in its own folder; the link stays.
+    const QString target = linkTarget(path);
+    refuseProtected(target, path);
+    const QFileInfo info(target);
     const QString dir = info.absolutePath();
-    QByteArray temp = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temp = nativeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw IoError::forFile(QStringLiteral("Írási hiba"), path, errno);
+    if (fd < 0) {
+        const int createErrno = errno;
+        if (mayRewriteInPlace(createErrno, target)) {
+            rewriteInPlace(target, path, data);
+            return;
+        }
+        throw IoError::forFile(QStringLiteral("Írási hiba"), path, createErrno);
+    }
     int err = 0;
     if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0)
         err = errno ? errno : EIO;
     // mkstemp creates 0600; the new file keeps the old one's mode, or gets the usual one.
     struct stat st;
     mode_t mode;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+    if (::stat(nativeName(target).constData(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -141,22 +248,56 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
         err = errno;
     if (::close(fd) != 0 && !err)
         err = errno;
-    if (!err && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+    if (!err && ::rename(temp.constData(), nativeName(target).constData()) != 0)
         err = errno;
     if (err) {
         ::unlink(temp.constData());
         throw IoError::forFile(QStringLiteral("Írási hiba"), path, err);
     }
-    const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(dir);
 }
 
 void removeFileIfExists(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), path, errno);
+    // Through a link the target goes and the link stays, as a save through it would leave it.
+    const QString target = linkTarget(path);
+    refuseProtected(target, path);
+    const QByteArray name = nativeName(target);
+    if (::unlink(name.constData()) == 0) {
+        syncFolder(QFileInfo(target).absolutePath());
+        return;
+    }
+    const int err = errno;
+    if (err == ENOENT)
+        return;
+    // Where the folder forbids removal, the file is emptied instead: an empty file holds no
+    // records, as no file does.
+    if (mayRewriteInPlace(err, target)) {
+        rewriteInPlace(target, path, QByteArray());
+        return;
+    }
+    throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), path, err);
+}
+
+void openForReading(QFile &file, const QString &what)
+{
+    // Opened here rather than by QFile, whose failure leaves errno stale; without blocking, so
+    // that a FIFO of the name cannot hold the game up.
+    const QByteArray name = nativeName(file.fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw IoError::forFile(what, file.fileName(), errno);
+    struct stat st;
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (err || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (err)
+            throw IoError::forFile(what, file.fileName(), err);
+        throw IoError(QStringLiteral("%1: %2 (nem közönséges fájl)").arg(what, file.fileName()));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IoError::forFile(what, file.fileName(), EIO);
+    }
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
 class QIODevice;
 
 // Reads lines from a device: a line runs to the next CR, an LF right after that CR is
@@ -35,8 +36,17 @@ QByteArray readWholeFile(const QString &path);
 
 // Replaces the file at path by data so that a crash leaves the old content or the new, never
 // a torn file: a temporary file beside it is written, flushed to disk and renamed over. A file
-// that is write-protected is refused with IoError, as an in-place write would be.
+// that is write-protected is refused with IoError, as an in-place write would be. Through a
+// symbolic link the link's target is replaced, in its own folder. Where the folder forbids new
+// files but the file may be written, the file is rewritten in place (truncated, written,
+// flushed to disk).
 void writeFileAtomically(const QString &path, const QByteArray &data);
 
-// Removes the file if it exists; a failure throws IoError.
+// Removes the file if it exists; a failure throws IoError. A write-protected file is refused
+// as writeFileAtomically refuses it; through a link the target is removed and the link stays;
+// where the folder forbids removal but the file may be written, the file is emptied instead.
 void removeFileIfExists(const QString &path);
+
+// Opens file (its fileName()) for reading; throws IoError with what, the name and the true
+// reason (a folder of that name included) when it cannot. Only a regular file is opened.
+void openForReading(QFile &file, const QString &what);

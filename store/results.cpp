@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include <cerrno>
 #include <cstring>
 
 std::array<ResultRec, maxResults> results{};
@@ -40,9 +39,10 @@ void setField(char (&field)[N], const QByteArray &bytes)
 void keepFileAndTell(const QString &reason)
 {
     keepFile = true;
-    showErrorBox(QStringLiteral("%1\n\nAz \"eredm.dat\" fájlt a játék ebben a futásban nem írja felül, "
-                                "így a benne tárolt eredmények megmaradnak; az új eredmények viszont "
-                                "nem kerülnek mentésre.")
+    showErrorBox(QStringLiteral("%1\n\nAz \"eredm.dat\" fájl változatlanul megmarad: a játék ebben a futásban "
+                                "nem írja felül és nem törli, így az ebben a futásban elért eredmények nem "
+                                "kerülnek bele.\nÚj eredménytábla kezdéséhez a játék bezárása után nevezze át "
+                                "vagy törölje le az \"eredm.dat\" fájlt.")
                      .arg(reason));
 }
 
@@ -97,11 +97,8 @@ void loadResults()
     QFile file(fileName);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        keepFileAndTell(IoError::forFile(QStringLiteral("Az eredmények fájlja nem olvasható"), fileName, errno).what());
-        return;
-    }
     try {
+        openForReading(file, QStringLiteral("Az eredmények fájlja nem olvasható"));
         readRecords(file, sizeof(ResultRec), fileName, [](QByteArrayView record) {
             if (resultCount == maxResults)
                 throw IoError(QStringLiteral("Az \"eredm.dat\" több mint %1 eredményt tartalmaz; "

@@ -11,11 +11,23 @@
 
 #include <QFile>
 
-#include <cerrno>
 
 namespace {
 
 const QString fileName = QStringLiteral("trv.ini");
+
+// The number on a line of the file; one that is not a number names the file and the line.
+qint32 numberOnLine(const QByteArray &line, int lineNumber)
+{
+    try {
+        return readWholeNumber(TfrmLog::value(line));
+    } catch (const ConvertError &e) {
+        throw ConvertError(QStringLiteral("A \"trv.ini\" fájl %1. sora hibás: \"%2\"\n%3\n"
+                                          "Kérem javítsa ki vagy törölje le a \"trv.ini\" fájlt !")
+                               .arg(lineNumber)
+                               .arg(QString::fromUtf8(line), QString::fromUtf8(e.what())));
+    }
+}
 
 } // namespace
 
@@ -58,8 +70,7 @@ void TfrmLog::loadSettings()
         return;
     }
     // A file that exists but cannot be read is reported and left alone; it is never recreated.
-    if (!file.open(QIODevice::ReadOnly))
-        throw IoError::forFile(QStringLiteral("A beállítások fájlja nem olvasható"), fileName, errno);
+    openForReading(file, QStringLiteral("A beállítások fájlja nem olvasható"));
     TextReader reader(file, fileName);
     bool good = true;
 
@@ -105,7 +116,7 @@ void TfrmLog::loadSettings()
 
     line = reader.readLine();
     if (key(line) == "game_difficulty") {
-        switch (readWholeNumber(value(line))) {
+        switch (numberOnLine(line, 5)) {
         case 1: N1Nagyonknny1Click(); break;
         case 2: Knny1Click(); break;
         case 3: Kzpes1Click(); break;
@@ -119,7 +130,7 @@ void TfrmLog::loadSettings()
 
     line = reader.readLine();
     if (key(line) == "intro_speed") {
-        switch (readWholeNumber(value(line))) {
+        switch (numberOnLine(line, 6)) {
         case 1: N11Click(); break;
         case 200: N21Click(); break;
         case 500: N31Click(); break;

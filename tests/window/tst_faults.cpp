@@ -124,19 +124,12 @@ void TestFaults::readOnlyFolderWithFiles()
     QCOMPARE(GameState.discCount, quint8(5));
     frmLog->Zld1->trigger();
     deleteResult(1);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
+    // The files may be written though the folder takes no new ones: rewritten in place, the
+    // emptied table as an empty file.
     frmLog->Kilps1->trigger();
-    QVERIFY(script.done());
-    QVERIFY(frmLog->isVisible()); // the exit command's save failed: the player can go on
-    ModalScript atEnd;
-    atEnd.then(messageBox(QStringLiteral("OK")));
-    atEnd.start();
     endGame();
-    QVERIFY(atEnd.done());
-    QCOMPARE(folder.read("trv.ini"), defaults);
-    QCOMPARE(folder.read("eredm.dat"), storedResult);
+    QCOMPARE(folder.read("trv.ini"), QByteArray(defaults).replace("clGray", "clGreen"));
+    QCOMPARE(folder.read("eredm.dat"), QByteArray());
     setMode(QDir::currentPath(), 0755);
 }
 

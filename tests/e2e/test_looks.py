@@ -1,0 +1,159 @@
+# test_looks.py: the game as it looks on a real display: no picture backdrop on any of the five
+# peg colours, the same windows with and without the machine's Liberation fonts, and the help
+# viewer opening beside the board.
+import os
+import tempfile
+
+import harness
+from harness import (CENTRE, CLIENT_SIZE, LEFT, PANEL_TOP, PEG_LEFT, POLE_LEFT, ARTIFACTS, Board,
+                     GameTestCase, XSession, colourDistance, discWidth, resultRecord, settingsText)
+from xsession import XDisplay, XServer
+
+GREY = (128, 128, 128)
+# JPEG gives a flat grey back within a few steps of each channel.
+NEAR = 12
+COLOURS = [("clGray", GREY), ("clWhite", (255, 255, 255)), ("clAqua", (0, 255, 255)),
+           ("clYellow", (255, 255, 0)), ("clGreen", (0, 128, 0))]
+POLE_TOP, POLE_SIZE = 24, (22, 321)
+SLOT_SIZE = (265, 25)
+PANEL_HEIGHT = 337
+
+RECORDS = [
+    resultRecord("Kovács Ödön", "0:01:02", 31, "Nagyon Könnyű"),
+    resultRecord("Tőkés Éva", "0:03:40", 70, "Könnyű"),
+]
+
+
+def pieceBoxes(discs):
+    """The client-area rectangles (x, y, width, height) of the three poles and of the tower of
+    discs on the centre peg: where a picture's backdrop would show."""
+    boxes = [(left + POLE_LEFT, PANEL_TOP + POLE_TOP) + POLE_SIZE for left in PEG_LEFT]
+    for index in range(1, discs + 1):
+        width = discWidth(index)
+        boxes.append((PEG_LEFT[CENTRE] + (SLOT_SIZE[0] - width) // 2,
+                      PANEL_TOP + PANEL_HEIGHT - SLOT_SIZE[1] * index, width, SLOT_SIZE[1]))
+    return boxes
+
+
+def hiddenLiberation(folder):
+    """A fontconfig file that offers DejaVu alone, with the machine's rendering rules."""
+    path = os.path.join(folder, "fonts.conf")
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                f"  <cachedir>{folder}</cachedir>\n"
+                '  <include ignore_missing="yes">/etc/fonts/conf.d</include>\n</fontconfig>\n')
+    return path
+
+
+class BoardColoursTest(GameTestCase):
+    def test_noBackdropOnAnyColour(self):
+        for discColours in ("off", "on"):
+            for name, colour in COLOURS:
+                with self.subTest(colour=name, discColours=discColours):
+                    self.newFolder()
+                    game = self.startGame(sound="off", bg=name, discColours=discColours, difficulty=5)
+                    ox, oy = game.clientOrigin()
+                    picture = self.x.display.capture(ox, oy, *CLIENT_SIZE)
+                    picture.savePng(os.path.join(
+                        ARTIFACTS, f"velmira-looks-{name}-{discColours}.png"))
+                    # The screen shows the colour asked for, so the search below means something.
+                    self.assertEqual(picture.pixel(PEG_LEFT[LEFT] + 4, PANEL_TOP + 4), colour)
+                    if colour != GREY:
+                        grey = [(x, y) for bx, by, bw, bh in pieceBoxes(9)
+                                for y in range(by, by + bh) for x in range(bx, bx + bw)
+                                if colourDistance(picture.pixel(x, y), GREY) <= NEAR]
+                        self.assertEqual(grey[:5], [], f"{len(grey)} backdrop pixels")
+                    game.kill()
+
+
+class FontsTest(GameTestCase):
+    """Name entry, completion dialog and results window drawn the same whether or not the machine
+    has the Liberation fonts: the program brings its own."""
+
+    def windowPictures(self, env, label):
+        self.newFolder()
+        self.write("eredm.dat", b"".join(RECORDS))
+        self.write("trv.ini", settingsText(sound="off", difficulty=1))
+        game = self.launch(env=env)
+        game.waitBoard(Board.tower(5))
+        pictures = {}
+
+        def shoot(name, window, masked=()):
+            x, y, width, height = self.x.display.geometry(window)
+            picture = self.x.display.capture(x, y, width, height)
+            rgb = bytearray(picture.rgb)
+            for mx, my, mw, mh in masked:
+                for row in range(my, my + mh):
+                    start = 3 * (row * width + mx)
+                    rgb[start:start + 3 * mw] = bytes(3 * mw)
+            picture.rgb = bytes(rgb)
+            picture.savePng(os.path.join(ARTIFACTS, f"velmira-fonts-{name.replace(' ', '-')}-{label}.png"))
+            pictures[name] = picture.rgb
+
+        game.key("F5")
+        results = game.waitWindow("Eredmények", dialog=True)
+        shoot("results", results)
+        game.key("Escape", window=results)
+        game.waitGone(results)
+
+        game.solve(5, LEFT)
+        done = game.waitWindow("velmira", dialog=True, size=(281, 184))
+        # The time taken differs from run to run.
+        shoot("completion", done, masked=[(118, 94, 163, 20)])
+        game.key("Return", window=done)
+        game.key("Return", window=game.waitWindow("Confirm", dialog=True))
+        entry = game.waitWindow("velmira", dialog=True, size=(209, 103))
+        # The text cursor blinks.
+        shoot("name entry", entry, masked=[(10, 50, 189, 17)])
+        game.kill()
+        return pictures
+
+    def test_sameWindowsWithoutTheMachinesFonts(self):
+        withFonts = self.windowPictures(None, "with")
+        with tempfile.TemporaryDirectory(prefix="velmira-fc-") as folder:
+            env = dict(self.gameEnv(), FONTCONFIG_FILE=hiddenLiberation(folder))
+            withoutFonts = self.windowPictures(env, "without")
+        for name in withFonts:
+            with self.subTest(window=name):
+                self.assertTrue(withFonts[name] == withoutFonts[name],
+                                f"the {name} window differs without the machine's fonts; "
+                                f"see velmira-fonts-* in {ARTIFACTS}")
+
+
+class WideSession(XSession):
+    """A display with room beside the main window."""
+
+    def __init__(self, logDir):
+        self.server = XServer(os.path.join(logDir, "xvfb.log"), 1920, 1080)
+        self.display = XDisplay(self.server.display)
+        self.env = dict(os.environ, DISPLAY=self.server.display)
+        self.env.pop("XAUTHORITY", None)
+
+
+class HelpViewerTest(GameTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._classDir = tempfile.TemporaryDirectory(prefix="velmira-e2e-")
+        cls.x = WideSession(cls._classDir.name)
+
+    def test_opensBesideTheBoardAndClosesByKey(self):
+        game = self.startGame(sound="off", difficulty=1)
+        main = self.x.display.geometry(game.mainWindow())
+        for closing in ("Escape", "ctrl+w"):
+            game.key("F1")
+            viewer = game.waitWindow("Velmira – Játékszabály")
+            vx, vy, vw, vh = self.x.display.geometry(viewer)
+            mx, my, mw, mh = main
+            # Beside: apart from the main window, near it and lined up with it.
+            gaps = [vx - (mx + mw), mx - (vx + vw), vy - (my + mh), my - (vy + vh)]
+            self.assertTrue(0 <= max(gaps) <= 40 and (vy == my or vx == mx),
+                            f"the viewer {vx},{vy} {vw}x{vh} is not beside the main window {main}")
+            game.key(closing, window=viewer)
+            game.waitGone(viewer)
+        self.assertTrue(game.running())
+        self.quit(game)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,191 @@
+# test_session.py: the game on a real desktop: the end of the session by a signal, a second
+# copy in the same folder, a killed run, and saves through links, onto protected files and
+# into a folder where no new file may be created.
+import os
+import shutil
+import signal
+import stat
+
+import harness
+from harness import LEFT, GameTestCase, resultRecord, settingsText
+
+PANEL_POINT = (10, 60)
+YELLOW = (255, 255, 0)
+RECORDS = [
+    resultRecord("Kovács Ödön", "0:01:02", 31, "Nagyon Könnyű"),
+    resultRecord("Tőkés Éva", "0:03:40", 70, "Könnyű"),
+]
+BEFORE = settingsText(sound="off", bg="clGray", difficulty=1)
+AFTER = settingsText(sound="off", bg="clYellow", difficulty=1)
+NOBODY = 65534
+
+
+class SessionTest(GameTestCase):
+    def startPrepared(self):
+        """Starts the game on the files the test wrote, whose difficulty is 1."""
+        game = self.launch()
+        game.waitBoard(harness.Board.tower(5))
+        return game
+
+    def changeSettingsAndResults(self, game, closeResults=True):
+        """Yellow background, and the first of the two records deleted in the results window,
+        which stays open unless closeResults."""
+        game.key("alt+h", "Down", "Down", "Down", "Return")
+        game.waitUntil(lambda: game.pixel(PANEL_POINT) == YELLOW, "the yellow background")
+        game.key("F5")
+        window = game.waitWindow("Eredmények", dialog=True)
+        game.key("Delete", window=window)
+        if closeResults:
+            game.key("Escape", window=window)
+            game.waitGone(window)
+
+    def closeAnswering(self, game, boxes):
+        """The close box, then OK to each of the error boxes that the save shows."""
+        self.x.display.requestClose(game.mainWindow())
+        for _ in range(boxes):
+            game.key("Return", window=game.waitWindow("Velmira", dialog=True))
+        self.assertEqual(game.waitExit(), 0)
+
+    def leftovers(self, folder):
+        return [n for n in os.listdir(folder) if n.startswith((".trv.ini.", ".eredm.dat."))]
+
+    def test_endSignalSavesLikeTheCloseBox(self):
+        cases = [
+            ("SIGTERM", signal.SIGTERM, None),
+            ("SIGHUP", signal.SIGHUP, None),
+            ("SIGINT", signal.SIGINT, None),
+            ("SIGTERM, results window open", signal.SIGTERM, "results"),
+            ("SIGTERM, error box open", signal.SIGTERM, "box"),
+        ]
+        for label, number, opened in cases:
+            with self.subTest(label):
+                self.newFolder()
+                self.write("eredm.dat", b"".join(RECORDS))
+                if opened == "box":
+                    os.mkdir(self.path("dat.txt"))  # the demonstration cannot write its script
+                game = self.startGame(sound="off", bg="clGray", difficulty=1)
+                self.changeSettingsAndResults(game, closeResults=opened != "results")
+                if opened == "box":
+                    game.key("F3")
+                    game.waitWindow("Velmira", dialog=True)
+                game.process.send_signal(number)
+                self.assertEqual(game.waitExit(), 0)
+                self.assertEqual(self.read("trv.ini"), AFTER)
+                self.assertEqual(self.read("eredm.dat"), RECORDS[1])
+                self.assertEqual(self.extractionDirs(), [])
+
+    def test_oneCopyPerFolder(self):
+        self.write("eredm.dat", b"".join(RECORDS))
+        first = self.startGame(sound="off", bg="clGray", difficulty=1)
+        before = {n: self.read(n) for n in os.listdir(self.play) if os.path.isfile(self.path(n))}
+        second = self.launch()
+        box = second.waitWindow("Velmira", dialog=True)
+        self.assertIsNone(second.findWindow("Velmira", dialog=False), "no second main window")
+        second.key("Return", window=box)
+        self.assertEqual(second.waitExit(), 1)
+        self.assertEqual({n: self.read(n) for n in os.listdir(self.play)}, before)
+        # The first copy's results survive its own end.
+        self.changeSettingsAndResults(first)
+        self.quit(first)
+        self.assertEqual(self.read("eredm.dat"), RECORDS[1])
+        self.assertEqual(self.read("trv.ini"), AFTER)
+
+        # A killed copy leaves no lock, and its save temporaries go at the next start.
+        killed = self.startPrepared()
+        killed.process.kill()
+        killed.waitExit()
+        stale = [".trv.ini.a1B2c3", ".eredm.dat.ZZ9zz9"]
+        foreign = [".trv.ini.toolong7", ".eredm.dat.bak"]
+        for name in stale + foreign:
+            self.write(name, b"x")
+        game = self.startGame(sound="off", bg="clYellow", difficulty=1)
+        self.assertEqual(sorted(self.leftovers(self.play)), sorted(foreign))
+        self.quit(game)
+        self.assertEqual(self.read("eredm.dat"), RECORDS[1])
+
+    def test_saveCases(self):
+        """Each case: the folder prepared, the settings and the first record changed, the close
+        box with the error boxes it brings, then every file byte for byte."""
+
+        def protectedResults():
+            self.write("trv.ini", BEFORE)
+            self.write("eredm.dat", RECORDS[0])
+            os.chmod(self.path("eredm.dat"), 0o444)
+            return 1, {"trv.ini": AFTER, "eredm.dat": RECORDS[0]}
+
+        def linkedFiles():
+            store = os.path.join(self.play, "store")
+            os.mkdir(store)
+            with open(os.path.join(store, "settings"), "wb") as f:
+                f.write(BEFORE)
+            with open(os.path.join(store, "results"), "wb") as f:
+                f.write(b"".join(RECORDS))
+            os.symlink("store/settings", self.path("trv.ini"))
+            os.symlink(os.path.join(store, "results"), self.path("eredm.dat"))
+            return 0, {"store/settings": AFTER, "store/results": RECORDS[1]}
+
+        cases = [("protected eredm.dat emptied", protectedResults),
+                 ("trv.ini and eredm.dat are links", linkedFiles)]
+        for label, prepare in cases:
+            with self.subTest(label):
+                self.newFolder()
+                boxes, expected = prepare()
+                game = self.startPrepared()
+                self.changeSettingsAndResults(game)
+                self.closeAnswering(game, boxes)
+                for name, content in expected.items():
+                    self.assertEqual(self.read(name), content, name)
+                for name in ("trv.ini", "eredm.dat"):
+                    if label.endswith("links"):
+                        self.assertTrue(os.path.islink(self.path(name)), name)
+                self.assertEqual(self.leftovers(self.play), [])
+                if os.path.isdir(self.path("store")):
+                    self.assertEqual(self.leftovers(self.path("store")), [])
+
+    def test_folderWithoutCreatePermission(self):
+        """As an ordinary user, since root may create files in any folder: the files may be
+        written, the folder may not take new ones; the saves rewrite the files in place."""
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run the game as an ordinary user")
+        self.write("trv.ini", BEFORE)
+        self.write("eredm.dat", b"".join(RECORDS))
+        root = os.path.dirname(self.play)
+        os.chmod(root, 0o755)
+        for folder, _, files in os.walk(root):
+            os.chown(folder, NOBODY, NOBODY)
+            for name in files:
+                os.chown(os.path.join(folder, name), NOBODY, NOBODY)
+        env = self.gameEnv()
+        os.chown(env["XDG_RUNTIME_DIR"], NOBODY, NOBODY)
+        os.chmod(self.play, 0o555)
+        self.addCleanup(os.chmod, self.play, 0o755)
+        game = self.launch(argv=["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                                 harness.PROGRAM], env=env)
+        game.waitBoard(harness.Board.tower(5))
+        self.changeSettingsAndResults(game)
+        self.closeAnswering(game, 0)
+        self.assertEqual(self.read("trv.ini"), AFTER)
+        self.assertEqual(self.read("eredm.dat"), RECORDS[1])
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("eredm.dat")).st_mode), 0o644)
+
+    def test_protectedSettingsDoNotCostANewResult(self):
+        self.write("trv.ini", BEFORE)
+        os.chmod(self.path("trv.ini"), 0o444)
+        game = self.startPrepared()
+        game.solve(5, LEFT)
+        game.enterResult("Szabó Kata")
+        # F10: the settings are refused, the results are saved, and the game goes on.
+        game.key("F10")
+        game.key("Return", window=game.waitWindow("Velmira", dialog=True))
+        game.waitUntil(lambda: os.path.exists(self.path("eredm.dat")), "the results file")
+        self.assertTrue(game.running())
+        self.closeAnswering(game, 1)
+        self.assertEqual(self.read("trv.ini"), BEFORE)
+        saved = self.read("eredm.dat")
+        self.assertEqual(len(saved), 75)
+        self.assertEqual(saved[:30], "Szabó Kata".encode("cp1250").ljust(30))
+        self.assertEqual(saved[45:60], b"31".ljust(15))
+
+
+if __name__ == "__main__":
+    harness.main()

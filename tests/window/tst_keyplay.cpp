@@ -1,0 +1,491 @@
+// tst_keyplay.cpp: play with the keys 1, 2, 3 and the board as the accessibility interfaces
+// show it: whole games by key, the refusals, the marker, when the keys do nothing, the sounds,
+// and the names and descriptions before and after a move.
+#include "support.h"
+
+#include "app/aboutbox.h"
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "demo/solver.h"
+#include "pack/sound.h"
+#include "platform/dragengine.h"
+#include "platform/picturebox.h"
+#include "platform/sound.h"
+#include "store/dlgwin.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString recording = QString::fromLocal8Bit(qgetenv("SDL_DISKAUDIOFILE"));
+
+QByteArray settings(const QByteArray &sound, int difficulty = 1)
+{
+    return "[tarvo]\r\nsound=" + sound + "\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty="
+           + QByteArray::number(difficulty) + "\r\nintro_speed=500\r\n";
+}
+
+const SlotTable &peg(int number)
+{
+    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
+}
+
+int discsOn(int number)
+{
+    return frmLog->darab(peg(number)[0]);
+}
+
+PictureBox *topDisc(int number)
+{
+    return peg(number)[discsOn(number) - 1];
+}
+
+// The board as picture widths, slot by slot; 0 for an empty slot.
+QList<int> board()
+{
+    QList<int> widths;
+    for (int p = 1; p <= 3; ++p) {
+        for (const PictureBox *slot : peg(p))
+            widths << (slot->isEmptyPicture() ? 0 : slot->picture().width());
+    }
+    return widths;
+}
+
+// Each peg's discs fill its slots from the bottom, each narrower than the one below.
+bool boardIsSound()
+{
+    int total = 0;
+    for (int p = 1; p <= 3; ++p) {
+        int width = 1 << 30;
+        bool gap = false;
+        for (PictureBox *slot : peg(p)) {
+            if (slot->isEmptyPicture()) {
+                gap = true;
+                continue;
+            }
+            if (gap || slot->picture().width() >= width || slot->height() != slot->picture().height())
+                return false;
+            width = slot->picture().width();
+            ++total;
+        }
+    }
+    return total == GameState.discCount;
+}
+
+void pressPeg(int number, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(frmLog, Qt::Key(Qt::Key_1 + number - 1), modifiers);
+}
+
+QWidget *marker()
+{
+    return frmLog->findChild<QWidget *>(QStringLiteral("keyMarker"));
+}
+
+QByteArray recorded()
+{
+    QFile file(recording);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool heard(const QByteArray &name)
+{
+    for (const auto &[n, bytes] : generatedMembers()) {
+        if (n == name) {
+            const Wave wave = *loadWave(bytes);
+            return recorded().contains(
+                QByteArray(reinterpret_cast<const char *>(wave.samples.data()), wave.samples.size()));
+        }
+    }
+    return false;
+}
+
+// Depth first through the accessible tree from the main window.
+QAccessibleInterface *findAccessible(QAccessibleInterface *node, const QString &name)
+{
+    if (!node)
+        return nullptr;
+    if (node->text(QAccessible::Name) == name)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface *found = findAccessible(node->child(i), name))
+            return found;
+    }
+    return nullptr;
+}
+
+QString describe(const QString &name)
+{
+    QAccessibleInterface *node = findAccessible(QAccessible::queryAccessibleInterface(frmLog), name);
+    return node ? node->text(QAccessible::Description) : QStringLiteral("<%1 not in the tree>").arg(name);
+}
+
+// The names of a peg's children in the accessible tree that name a disc, bottom slot first.
+QStringList discNames(const QString &pegName)
+{
+    QStringList names;
+    QAccessibleInterface *panel = findAccessible(QAccessible::queryAccessibleInterface(frmLog), pegName);
+    if (!panel)
+        return {QStringLiteral("<%1 not in the tree>").arg(pegName)};
+    for (int i = 0; i < panel->childCount(); ++i) {
+        const QString name = panel->child(i)->text(QAccessible::Name);
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+class TestKeyPlay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholeGameByKeys_data();
+    void wholeGameByKeys();
+    void refusalsLeaveBoardAndCounter();
+    void markerOnlyWhileTaken();
+    void keysDoNothingWhileMenuModalOrDrag();
+    void keysDuringDemonstration();
+    void soundsAsWithTheMouse();
+    void accessibleTreeFollowsTheMoves();
+};
+
+void TestKeyPlay::wholeGameByKeys_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("left peg, main row") << 1 << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("right peg, keypad") << 3 << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void TestKeyPlay::wholeGameByKeys()
+{
+    QFETCH(int, target);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+    QString dialogMoves;
+    int dialogs = 0;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [&](QWidget *) {
+        ++dialogs;
+        dialogMoves = DlgWin->lbllepes->text();
+        QVERIFY(!marker()->isVisible()); // the disc has been put before the dialog opens
+        DlgWin->reject();
+    }));
+    script.start();
+    for (const PegMove &m : solverMoves(5, 2, target, 4 - target)) {
+        PictureBox *moving = topDisc(m.from);
+        pressPeg(m.from, modifiers);
+        QCOMPARE(frmLog->keyTaken, moving);
+        pressPeg(m.to, modifiers);
+        QVERIFY(!frmLog->keyTaken);
+        QVERIFY(boardIsSound());
+    }
+    QVERIFY(script.done());
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(discsOn(target), 5);
+    // The counter of the mouse game: 31 moves, in the dialog and in the header.
+    QCOMPARE(dialogMoves, QStringLiteral("31"));
+    QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("31"));
+    QVERIFY(!frmLog->t1->isActive());
+    endGame();
+}
+
+void TestKeyPlay::refusalsLeaveBoardAndCounter()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+    // A key for an empty peg takes nothing, so the next key is a first key again.
+    const QList<int> start = board();
+    for (int empty : {1, 3}) {
+        pressPeg(empty);
+        QVERIFY(!frmLog->keyTaken);
+        QVERIFY(!marker()->isVisible());
+    }
+    QCOMPARE(board(), start);
+    QCOMPARE(GameState.moveCount, 0);
+
+    // Left: disc 5 (the smallest); right: disc 4; centre: discs 1 to 3.
+    pressPeg(2);
+    pressPeg(1);
+    pressPeg(2);
+    pressPeg(3);
+    QCOMPARE(GameState.moveCount, 2);
+    QCOMPARE(discsOn(1), 1);
+    QCOMPARE(discsOn(3), 1);
+
+    struct Case
+    {
+        const char *what;
+        int from, to; // to 0: Escape
+    };
+    const Case cases[] = {
+        {"wider onto narrower", 3, 1},
+        {"wider onto narrower, from the centre", 2, 3},
+        {"the same peg", 2, 2},
+        {"the same peg, a one-disc peg", 1, 1},
+        {"Escape", 2, 0},
+    };
+    for (const Case &c : cases) {
+        const QList<int> before = board();
+        PictureBox *moving = topDisc(c.from);
+        pressPeg(c.from);
+        QVERIFY2(frmLog->keyTaken == moving, c.what);
+        if (c.to)
+            pressPeg(c.to);
+        else
+            QTest::keyClick(frmLog, Qt::Key_Escape);
+        QVERIFY2(!frmLog->keyTaken, c.what);
+        QVERIFY2(!marker()->isVisible(), c.what);
+        QVERIFY2(board() == before, c.what);
+        QVERIFY2(GameState.moveCount == 2, c.what);
+        QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("2"));
+        // The refused drag of the same move leaves the same board and counter.
+        if (c.to && c.from != c.to) {
+            dragDisc(topDisc(c.from), peg(c.to)[discsOn(c.to)]);
+            QVERIFY2(board() == before && GameState.moveCount == 2, c.what);
+        }
+    }
+    // After a refusal the next key takes again, and an allowed put still works.
+    pressPeg(1);
+    pressPeg(3);
+    QCOMPARE(GameState.moveCount, 3);
+    QCOMPARE(discsOn(3), 2);
+    QVERIFY(boardIsSound());
+    endGame();
+}
+
+void TestKeyPlay::markerOnlyWhileTaken()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+    QVERIFY(!marker()->isVisible());
+    PictureBox *top = topDisc(2);
+    pressPeg(2);
+    QVERIFY(marker()->isVisible());
+    // A thin frame around the disc's picture, on the disc's own peg.
+    const QRect disc(top->mapTo(frmLog, QPoint((top->width() - top->picture().width()) / 2, 0)),
+                     top->picture().size());
+    const QRect frame(marker()->mapTo(frmLog, QPoint(0, 0)), marker()->size());
+    QVERIFY(frame.contains(disc));
+    QVERIFY(frame.width() - disc.width() <= 8 && frame.height() - disc.height() <= 8);
+    // The mouse goes through it to the slot below.
+    QCOMPARE(QApplication::widgetAt(top->mapToGlobal(top->rect().center())), top);
+    pressPeg(1);
+    QVERIFY(!marker()->isVisible());
+
+    // It follows the taken disc to another peg, and goes with a new game.
+    PictureBox *onLeft = topDisc(1);
+    pressPeg(1);
+    QCOMPARE(marker()->parentWidget(), frmLog->pnlLeft);
+    QVERIFY(QRect(marker()->mapTo(frmLog, QPoint(0, 0)), marker()->size())
+                .contains(QRect(onLeft->mapTo(frmLog, QPoint(0, 0)), onLeft->size()).center()));
+    frmLog->Indt2->trigger();
+    QVERIFY(!frmLog->keyTaken && !marker()->isVisible());
+    QCOMPARE(discsOn(2), 5);
+    // Also when the new game's stack has a top disc in the very slot that was taken.
+    pressPeg(2);
+    frmLog->Indt2->trigger();
+    QVERIFY(!frmLog->keyTaken && !marker()->isVisible());
+
+    // A mouse press that picks a disc up drops a key take: one disc in hand at a time.
+    pressPeg(2);
+    PictureBox *mouseTop = topDisc(2);
+    const QPoint at = mouseTop->mapToGlobal(mouseTop->rect().center());
+    sendMouse(mouseTop, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(!frmLog->keyTaken && !marker()->isVisible());
+    sendMouse(mouseTop, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    // A mouse game never shows it.
+    dragDisc(topDisc(2), peg(1)[0]);
+    QVERIFY(!marker()->isVisible());
+    QCOMPARE(GameState.moveCount, 1);
+    endGame();
+}
+
+void TestKeyPlay::keysDoNothingWhileMenuModalOrDrag()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+    // No menu command answers to these keys, with or without the keypad.
+    for (QAction *action : frmLog->findChildren<QAction *>()) {
+        for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3}) {
+            for (auto modifier : {Qt::NoModifier, Qt::KeypadModifier, Qt::ShiftModifier}) {
+                QVERIFY2(action->shortcut() != QKeySequence(key | modifier), qPrintable(action->objectName()));
+            }
+        }
+    }
+    const QList<int> start = board();
+    auto nothingHappened = [&] { return !frmLog->keyTaken && board() == start && GameState.moveCount == 0; };
+
+    // An open menu.
+    frmLog->jjtk1->popup(frmLog->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    pressPeg(2);
+    QVERIFY(nothingHappened());
+    frmLog->jjtk1->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    // A lone Alt puts the menu bar in keyboard mode, where the keys are not ours; Escape leaves
+    // it and gives the focus back to the board, and the keys play again.
+    QMenuBar *bar = frmLog->menuBar();
+    QTRY_VERIFY(frmLog->centralWidget()->hasFocus());
+    QTest::keyClick(frmLog->centralWidget(), Qt::Key_Alt);
+    QVERIFY(bar->hasFocus() && bar->activeAction());
+    QTest::keyClick(bar, Qt::Key_2);
+    QVERIFY(nothingHappened());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QVERIFY(frmLog->centralWidget()->hasFocus());
+    QTest::keyClick(frmLog->centralWidget(), Qt::Key_2);
+    QVERIFY(frmLog->keyTaken);
+    QTest::keyClick(frmLog->centralWidget(), Qt::Key_Escape);
+    QVERIFY(nothingHappened());
+
+    // A modal window.
+    bool duringModal = false;
+    ModalScript script;
+    script.then(dialogNamed("AboutBox", [&](QWidget *w) {
+        pressPeg(2);
+        duringModal = nothingHappened();
+        w->close();
+    }));
+    script.start();
+    frmLog->Nvjegy1->trigger();
+    QVERIFY(script.done());
+    QVERIFY(duringModal);
+
+    // A mouse drag, pending and active; Escape then belongs to the drag.
+    PictureBox *top = topDisc(2);
+    const QPoint at = top->mapToGlobal(top->rect().center());
+    sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(DragEngine::instance().isPending());
+    pressPeg(2);
+    QVERIFY(nothingHappened());
+    sendMouse(top, QEvent::MouseMove, at + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(DragEngine::instance().isActive());
+    pressPeg(2);
+    pressPeg(1);
+    QVERIFY(nothingHappened());
+    QTest::keyClick(frmLog, Qt::Key_Escape);
+    QVERIFY(!DragEngine::instance().isActive());
+    sendMouse(top, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+
+    // A held key repeats: only its first press counts. Other modifiers are not peg keys.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"), true);
+    QApplication::sendEvent(frmLog, &repeated);
+    pressPeg(2, Qt::ControlModifier);
+    pressPeg(2, Qt::AltModifier);
+    QVERIFY(nothingHappened());
+    pressPeg(2);
+    QVERIFY(frmLog->keyTaken);
+    endGame();
+}
+
+void TestKeyPlay::keysDuringDemonstration()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+    frmLog->Indt1->trigger();
+    frmLog->Tkes->stop(); // ticked by hand
+    QVERIFY(!isCommandAvailable(frmLog->Indt2));
+    // The keys stay available, as dragging does: a move by key counts.
+    pressPeg(2);
+    pressPeg(1);
+    QCOMPARE(discsOn(1), 1);
+    QCOMPARE(GameState.moveCount, 1);
+    pressPeg(1);
+    pressPeg(2);
+    QCOMPARE(GameState.moveCount, 2);
+    // The first line of the script carries the centre's top disc away: the take goes with it.
+    pressPeg(2);
+    QVERIFY(frmLog->keyTaken);
+    frmLog->TkesTimer();
+    QCOMPARE(GameState.moveCount, 3);
+    QVERIFY(!frmLog->keyTaken);
+    QVERIFY(!marker()->isVisible());
+    QVERIFY(boardIsSound());
+    frmLog->Stop1->trigger();
+    endGame();
+}
+
+void TestKeyPlay::soundsAsWithTheMouse()
+{
+    if (recording.isEmpty())
+        QSKIP("needs SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE");
+    PlayFolder folder;
+    folder.write("trv.ini", settings("on"));
+    QVERIFY(startGame());
+    QFile::remove(recording);
+    pressPeg(1); // an empty peg: no click
+    QVERIFY(!QFile::exists(recording));
+    pressPeg(2);
+    QVERIFY(heard("klikk.wav"));
+    QVERIFY(!heard("korong.wav"));
+    QFile::remove(recording);
+    pressPeg(2); // refused: silent, as a refused drag
+    QVERIFY(!QFile::exists(recording));
+    pressPeg(2);
+    QFile::remove(recording);
+    pressPeg(3);
+    QVERIFY(heard("korong.wav"));
+    QCOMPARE(GameState.moveCount, 1);
+    endGame();
+}
+
+void TestKeyPlay::accessibleTreeFollowsTheMoves()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+
+    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("nincs rajta korong"));
+    QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("5 korong, legfelül az 5. korong, az 5. szinten"));
+    QCOMPARE(describe(QStringLiteral("jobb rúd")), QStringLiteral("nincs rajta korong"));
+    QCOMPARE(discNames(QStringLiteral("középső rúd")),
+             (QStringList{"1. korong", "2. korong", "3. korong", "4. korong", "5. korong"}));
+    QCOMPARE(discNames(QStringLiteral("bal rúd")), QStringList());
+    QCOMPARE(describe(QStringLiteral("Idő")), frmLog->stp->text());
+    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("0"));
+    QCOMPARE(describe(QStringLiteral("legkevesebb lépés")), QStringLiteral("31"));
+
+    pressPeg(2);
+    QCOMPARE(describe(QStringLiteral("középső rúd")),
+             QStringLiteral("5 korong, legfelül az 5. korong, az 5. szinten, felvéve"));
+    pressPeg(1);
+    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("1 korong, legfelül az 5. korong, az 1. szinten"));
+    QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("4 korong, legfelül a 4. korong, a 4. szinten"));
+    QCOMPARE(discNames(QStringLiteral("bal rúd")), QStringList{"5. korong"});
+    QCOMPARE(discNames(QStringLiteral("középső rúd")).size(), 4);
+    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("1"));
+    // A mouse move is described the same way.
+    dragDisc(topDisc(2), peg(3)[0]);
+    QCOMPARE(describe(QStringLiteral("jobb rúd")), QStringLiteral("1 korong, legfelül a 4. korong, az 1. szinten"));
+    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("2"));
+
+
+    // A new game names the fresh stack again.
+    frmLog->Indt2->trigger();
+    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("nincs rajta korong"));
+    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("0"));
+    QCOMPARE(discNames(QStringLiteral("középső rúd")).size(), 5);
+    endGame();
+}
+
+QTEST_MAIN(TestKeyPlay)
+#include "tst_keyplay.moc"
