@@ -72,6 +72,9 @@ def ensureCheckers():
     """The validators are part of the test, not optional: missing ones come from the install script."""
     if any(shutil.which(tool) is None for tool in CHECKERS):
         run([os.path.join(SOURCE_DIR, "scripts", "install-deps.sh")])
+    missing = [tool for tool in CHECKERS if shutil.which(tool) is None]
+    if missing:
+        raise AssertionError(f"scripts/install-deps.sh did not provide {', '.join(missing)}")
 
 
 def projectVersion():
