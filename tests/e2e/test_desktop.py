@@ -8,6 +8,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -44,7 +45,8 @@ def asRoot(argv):
 
 
 def canBeRoot():
-    return os.geteuid() == 0 or subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode == 0
+    return os.geteuid() == 0 or (shutil.which("sudo") is not None and
+                                 subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode == 0)
 
 
 def run(argv, **options):
@@ -66,6 +68,10 @@ def packageOnSystem():
     status = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "velmira"],
                             capture_output=True, text=True).stdout
     return status[1:2] not in ("", "n")
+
+
+def stoppedBySignal(number, frame):
+    raise AssertionError(f"stopped by signal {number}")
 
 
 def ensureCheckers():
@@ -296,6 +302,9 @@ class PackageTest(GameTestCase):
             path = "/" + os.path.relpath(folder, self.root)
             if not os.path.isdir(path):
                 ownDirs.add(path)
+        # A stop by signal fails the test like any other failure, so the purge below still runs.
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            self.addCleanup(signal.signal, number, signal.signal(number, stoppedBySignal))
         self.addCleanup(self.purge)
         run(asRoot([*APT, "install", "./" + os.path.basename(self.deb)]), cwd=os.path.dirname(self.deb),
             env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
