@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 namespace {
 
@@ -32,6 +35,14 @@ void initApplication()
         icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QApplication::setFont(uiFont(11));
+    // Qt's own texts (context menus, standard buttons) in Hungarian. The game's texts are its
+    // own literals and stay as they are written.
+    auto *qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 bool createWindows()
