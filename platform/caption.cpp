@@ -25,10 +25,12 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 
 void clearNativeCaption(QWidget *window)
 {
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window || !window->windowHandle())
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    xcb_connection_t *connection = x11->connection();
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window->windowHandle())
+        return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
     if (const xcb_atom_t property = atom(connection, "_NET_WM_NAME"); property != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)

@@ -202,12 +202,21 @@ bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
-        // Only the left button selects cells; the others neither select nor move the current cell.
+        // Only a left press on a cell selects; the other buttons, and a press below the last
+        // row with what follows it, neither select nor move the current cell.
         if (watched == grid->viewport()) {
             const auto *me = static_cast<QMouseEvent *>(event);
             if (event->type() == QEvent::MouseMove)
-                return me->buttons() != Qt::NoButton && !(me->buttons() & Qt::LeftButton);
-            return me->button() != Qt::LeftButton;
+                return (me->buttons() != Qt::NoButton && !(me->buttons() & Qt::LeftButton)) || pressOutsideCells_;
+            if (me->button() != Qt::LeftButton)
+                return true;
+            if (event->type() == QEvent::MouseButtonRelease) {
+                const bool outside = pressOutsideCells_;
+                pressOutsideCells_ = false;
+                return outside;
+            }
+            pressOutsideCells_ = !grid->indexAt(me->position().toPoint()).isValid();
+            return pressOutsideCells_;
         }
         break;
     default:

@@ -80,7 +80,7 @@ template <size_t N>
 const Row &rowNamed(const Row (&rows)[N], const QString &name)
 {
     for (const Row &row : rows)
-        if (name == QLatin1String(row.name))
+        if (name == QString::fromUtf8(row.name))
             return row;
     qFatal("no row %s", qPrintable(name));
 }
@@ -110,6 +110,7 @@ const Row resultsRows[] = {
          key(Qt::Key_Delete);
      }},
     {"a letter, Delete", [] {
+         frmEred->grid->setCurrentCell(2, 0);
          letter('e');
          key(Qt::Key_Delete);
      }},
@@ -126,6 +127,17 @@ const Row resultsRows[] = {
      }},
     {"right-click on a row, Delete", [] {
          QTest::mouseClick(frmEred->grid->viewport(), Qt::RightButton, {}, cellCentre(0, 0));
+         key(Qt::Key_Delete);
+     }},
+    {"press below the rows, drag onto a row, Delete", [] {
+         QWidget *cells = frmEred->grid->viewport();
+         const QPoint below(cellCentre(5, 1).x(), cells->height() - 3);
+         QVERIFY(!frmEred->grid->indexAt(below).isValid());
+         QTest::mousePress(cells, Qt::LeftButton, {}, below);
+         QMouseEvent move(QEvent::MouseMove, QPointF(cellCentre(0, 0)), QPointF(cells->mapToGlobal(cellCentre(0, 0))),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(cells, &move);
+         QTest::mouseRelease(cells, Qt::LeftButton, {}, cellCentre(0, 0));
          key(Qt::Key_Delete);
      }},
     {"wheel, Delete", [] {
@@ -148,8 +160,15 @@ const Row resultsRows[] = {
          key(Qt::Key_Space);
      }},
     {"Escape on the grid", [] { key(Qt::Key_Escape); }},
-    {"Alt+T", [] { key(Qt::Key_T, Qt::AltModifier); }},
-    {"Alt+B", [] { key(Qt::Key_B, Qt::AltModifier); }},
+    // A mnemonic presses its button as a short animation.
+    {"Alt+T", [] {
+         key(Qt::Key_T, Qt::AltModifier);
+         QTest::qWait(300);
+     }},
+    {"Alt+B", [] {
+         key(Qt::Key_B, Qt::AltModifier);
+         QTest::qWait(300);
+     }},
     {"click on a row, Delete", [] {
          QTest::mouseClick(frmEred->grid->viewport(), Qt::LeftButton, {}, cellCentre(4, 1));
          key(Qt::Key_Delete);
@@ -309,6 +328,7 @@ void TestControls::resultsWindow_data()
     row("Space on a range, Delete", "acde", true, -1);
     row("Ctrl+A, Delete", "abde", true, 2);
     row("right-click on a row, Delete", "abde", true, 2);
+    row("press below the rows, drag onto a row, Delete", "abde", true, 2);
     row("wheel, Delete", "abde", true, 2);
     row("Enter on the grid", "abcde", true, 2);
     row("Enter on Töröl", "abde", true, 2);
@@ -376,11 +396,12 @@ void TestControls::headingsStandWhereTheCellsStand()
     ModalScript script;
     script.then(dialogNamed("frmEred", [&](QWidget *) {
         QHeaderView *heading = frmEred->grid->horizontalHeader();
+        // The second column: the first one's cell is the selected current cell.
         const QImage headingImage = heading->grab().toImage();
-        headingInk = firstInk(headingImage, QRect(heading->sectionViewportPosition(0), 0, heading->sectionSize(0),
+        headingInk = firstInk(headingImage, QRect(heading->sectionViewportPosition(1), 0, heading->sectionSize(1),
                                                    heading->height()));
         const QImage cells = frmEred->grid->viewport()->grab().toImage();
-        cellInk = firstInk(cells, frmEred->grid->visualRect(frmEred->grid->model()->index(0, 0)));
+        cellInk = firstInk(cells, frmEred->grid->visualRect(frmEred->grid->model()->index(0, 1)));
         frmEred->BitBtn1->click();
     }));
     script.start(10000);
@@ -658,6 +679,7 @@ void TestControls::replayAtTheFastestSpeedKeepsTheTimerFloor()
     clock.start();
     frmLog->Indt1->trigger();
     QCOMPARE(GameState.demoRunning, quint8(1));
+    QCOMPARE(frmLog->Tkes->interval(), 10);
     QTRY_VERIFY_WITH_TIMEOUT(GameState.demoRunning == 0, 60000);
     const qint64 took = clock.elapsed();
     QCOMPARE(GameState.moveCount, 31);
