@@ -1,5 +1,5 @@
-// timer.h: the platform's timer. Like the system timers the game was made for, it never fires
-// more often than every 10 ms: a shorter interval runs at 10 ms.
+// timer.h: the platform's timer. It never fires more often than every 10 ms: a shorter interval
+// runs at 10 ms, so that the fastest replay still paints every step for the eye.
 #pragma once
 
 #include <QTimer>
@@ -14,4 +14,10 @@ public:
     // Hides QTimer::setInterval: callers that hold a PlatformTimer get the floor. interval()
     // answers the interval in effect. 0 stays 0 (no interval at all).
     void setInterval(int msec) { QTimer::setInterval(msec > 0 && msec < minimumInterval ? minimumInterval : msec); }
+    using QTimer::start;
+    void start(int msec)
+    {
+        setInterval(msec);
+        QTimer::start();
+    }
 };
