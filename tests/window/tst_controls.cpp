@@ -577,7 +577,8 @@ void TestControls::aboutBox()
     QCOMPARE(stayedOpen, open);
 }
 
-// The error box has one OK button: Enter and Escape both close it, as a letter does not.
+// The error box has one button, "OK" also in Hungarian: Enter, Escape and Space close it, a
+// letter does not.
 void TestControls::errorBox_data()
 {
     QTest::addColumn<int>("pressed");
@@ -597,9 +598,12 @@ void TestControls::errorBox()
     QVERIFY(startGame());
     bool stayedOpen = false;
     QString caption;
+    QStringList buttons;
     ModalScript script;
     script.then({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *w) {
                      caption = w->windowTitle();
+                     for (QAbstractButton *b : static_cast<QMessageBox *>(w)->buttons())
+                         buttons << b->text();
                      QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
                      key(Qt::Key(pressed));
                      QApplication::processEvents();
@@ -612,6 +616,7 @@ void TestControls::errorBox()
     QVERIFY(script.done());
     QCOMPARE(stayedOpen, open);
     QCOMPARE(caption, QStringLiteral("Velmira"));
+    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
 }
 
 void TestControls::mainWindow_data()
