@@ -36,10 +36,12 @@ void TfrmLog::Bemutat1Click()
     GameState.gameRunning = 0;
     Init();
     GameState.demoRunning = 1;
+    bool created = false;
     try {
         script_ = std::make_unique<QFile>(demoScriptName);
-        if (!script_->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), demoScriptName);
+        if (const int error = openRegularFile(*script_, QIODevice::WriteOnly | QIODevice::Truncate); error != 0)
+            throw openError(QStringLiteral("A fájl nem hozható létre"), demoScriptName, error);
+        created = true;
         std::mt19937 generator(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
         const bool toLeft = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
         // With no difficulty chosen there are no discs, and the script stays empty.
@@ -53,14 +55,15 @@ void TfrmLog::Bemutat1Click()
         script_->close();
         if (script_->error() != QFileDevice::NoError)
             throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
-        if (!script_->open(QIODevice::ReadOnly))
-            throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), demoScriptName);
+        if (const int error = openRegularFile(*script_, QIODevice::ReadOnly); error != 0)
+            throw openError(QStringLiteral("A fájl nem nyitható meg"), demoScriptName, error);
         scriptReader_ = std::make_unique<TextReader>(*script_, demoScriptName);
     } catch (...) {
         // No replay without its script: back to idle rather than a demonstration that never ends.
         scriptReader_.reset();
         script_.reset();
-        QFile::remove(demoScriptName);
+        if (created) // what stood there before is not ours to remove
+            QFile::remove(demoScriptName);
         GameState.demoRunning = 0;
         setDemoMenuState(false);
         throw;
@@ -91,8 +94,16 @@ void TfrmLog::TkesTimer()
     const SlotTable *tables[] = {&leftSlots, &centerSlots, &rightSlots};
     const SlotTable &source = *tables[code->from - 1];
     const int m = darab(source[0]);
-    if (m > 0)
-        Csere(source[m - 1], *tables[code->to - 1]);
+    if (m > 0) {
+        try {
+            Csere(source[m - 1], *tables[code->to - 1]);
+        } catch (const std::exception &) {
+            // A failure that would come again at every tick (the sound's extraction): reported
+            // once, and the replay ends here.
+            Stop1Click();
+            throw;
+        }
+    }
 }
 
 void TfrmLog::Stop1Click()

@@ -97,8 +97,8 @@ void loadResults()
     QFile file(fileName);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        keepFileAndTell(IoError::forFile(QStringLiteral("Az eredmények fájlja nem olvasható"), fileName, errno).what());
+    if (const int error = openRegularFile(file, QIODevice::ReadOnly); error != 0) {
+        keepFileAndTell(openError(QStringLiteral("Az eredmények fájlja nem olvasható"), fileName, error).what());
         return;
     }
     try {

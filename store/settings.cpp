@@ -16,6 +16,8 @@
 namespace {
 
 const QString fileName = QStringLiteral("trv.ini");
+// Six lines of a few bytes each make a settings file; one far beyond that is malformed.
+constexpr qint64 maxSettingsFileSize = 4096;
 
 } // namespace
 
@@ -58,9 +60,11 @@ void TfrmLog::loadSettings()
         return;
     }
     // A file that exists but cannot be read is reported and left alone; it is never recreated.
-    if (!file.open(QIODevice::ReadOnly))
-        throw IoError::forFile(QStringLiteral("A beállítások fájlja nem olvasható"), fileName, errno);
-    TextReader reader(file, fileName);
+    if (const int error = openRegularFile(file, QIODevice::ReadOnly); error != 0)
+        throw openError(QStringLiteral("A beállítások fájlja nem olvasható"), fileName, error);
+    if (file.size() > maxSettingsFileSize)
+        stopProgram(QStringLiteral("Az ini fájl tartalma hibás!\rKérem törölje le a \"trv.ini\" fájlt !"));
+    TextReader reader(file, fileName, maxSettingsFileSize);
     bool good = true;
 
     if (reader.readLine() != "[tarvo]")
