@@ -39,7 +39,7 @@ void TfrmLog::Bemutat1Click()
     bool created = false;
     try {
         script_ = std::make_unique<QFile>(demoScriptName);
-        if (const int error = openRegularFile(*script_, QIODevice::WriteOnly | QIODevice::Truncate); error != 0)
+        if (const int error = openRegularFile(*script_, demoScriptName, QIODevice::WriteOnly | QIODevice::Truncate); error != 0)
             throw openError(QStringLiteral("A fájl nem hozható létre"), demoScriptName, error);
         created = true;
         std::mt19937 generator(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
@@ -55,7 +55,7 @@ void TfrmLog::Bemutat1Click()
         script_->close();
         if (script_->error() != QFileDevice::NoError)
             throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
-        if (const int error = openRegularFile(*script_, QIODevice::ReadOnly); error != 0)
+        if (const int error = openRegularFile(*script_, demoScriptName, QIODevice::ReadOnly); error != 0)
             throw openError(QStringLiteral("A fájl nem nyitható meg"), demoScriptName, error);
         scriptReader_ = std::make_unique<TextReader>(*script_, demoScriptName);
     } catch (...) {

@@ -151,11 +151,11 @@ void openPack()
 {
     // Read-only: an installed, write-protected pack is a good pack.
     indexFile = std::make_unique<QFile>(indexName);
-    if (openRegularFile(*indexFile, QIODevice::ReadOnly) != 0)
+    if (openRegularFile(*indexFile, indexName, QIODevice::ReadOnly) != 0)
         stopProgram(QStringLiteral("trvres.idx állomány nem található !"));
     // Kept open for every extraction: the data and the index read at start-up stay one pack.
     dataFile = std::make_unique<QFile>(dataName);
-    if (openRegularFile(*dataFile, QIODevice::ReadOnly | QIODevice::Unbuffered) != 0)
+    if (openRegularFile(*dataFile, dataName, QIODevice::ReadOnly | QIODevice::Unbuffered) != 0)
         stopProgram(QStringLiteral("trvres.pak állomány nem található !"));
 
     removeStaleMemberDirectories(tempDirectory());

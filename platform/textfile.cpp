@@ -87,9 +87,14 @@ void appendCrLfLine(QByteArray &out, QByteArrayView line)
     out.append("\r\n", 2);
 }
 
-int openRegularFile(QFile &file, QIODevice::OpenMode mode)
+int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
 {
-    const QByteArray name = QFile::encodeName(file.fileName());
+    // The program's own resources are never a FIFO.
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        return file.open(mode) ? 0 : ENOENT;
+    }
+    const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
@@ -130,8 +135,8 @@ IoError openError(const QString &what, const QString &fileName, int error)
 
 QByteArray readWholeFile(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (const int error = openRegularFile(file, QIODevice::ReadOnly); error != 0)
+    QFile file;
+    if (const int error = openRegularFile(file, path, QIODevice::ReadOnly); error != 0)
         throw openError(QStringLiteral("A fájl nem nyitható meg"), path, error);
     const auto tooLarge = [&] {
         return IoError(QStringLiteral("A fájl túl nagy: %1 (%2 MB fölött)").arg(path).arg(maxBytes >> 20));

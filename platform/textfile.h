@@ -40,10 +40,10 @@ void appendCrLfLine(QByteArray &out, QByteArrayView line);
 // (A folder gives EISDIR.)
 constexpr int notRegularFile = -1;
 
-// Opens the file of file.fileName() only when it is a regular file, and never blocks: a FIFO
-// or a device opened the usual way can hang the program for good. Returns 0 when the file is
-// open, else errno or notRegularFile.
-int openRegularFile(QFile &file, QIODevice::OpenMode mode);
+// Opens file on path only when it is a regular file, and never blocks: a FIFO or a device
+// opened the usual way can hang the program for good. Returns 0 when the file is open, else
+// errno or notRegularFile.
+int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode);
 // The error of a failed openRegularFile: "<what>: <file> (<reason>)".
 IoError openError(const QString &what, const QString &fileName, int error);
 

@@ -97,7 +97,7 @@ void loadResults()
     QFile file(fileName);
     if (!file.exists())
         return;
-    if (const int error = openRegularFile(file, QIODevice::ReadOnly); error != 0) {
+    if (const int error = openRegularFile(file, fileName, QIODevice::ReadOnly); error != 0) {
         keepFileAndTell(openError(QStringLiteral("Az eredmények fájlja nem olvasható"), fileName, error).what());
         return;
     }

@@ -60,7 +60,7 @@ void TfrmLog::loadSettings()
         return;
     }
     // A file that exists but cannot be read is reported and left alone; it is never recreated.
-    if (const int error = openRegularFile(file, QIODevice::ReadOnly); error != 0)
+    if (const int error = openRegularFile(file, fileName, QIODevice::ReadOnly); error != 0)
         throw openError(QStringLiteral("A beállítások fájlja nem olvasható"), fileName, error);
     if (file.size() > maxSettingsFileSize)
         stopProgram(QStringLiteral("Az ini fájl tartalma hibás!\rKérem törölje le a \"trv.ini\" fájlt !"));
