@@ -170,6 +170,10 @@ void openPack()
             throw IoError::forFile(QStringLiteral("Olvasási hiba, a fájl vége csonka rekord"), indexName);
         resIndex.push_back(parseResEntry(record));
     }
+    // The records past the capacity are ignored, but a file that ends in a partial record is
+    // damaged wherever that record lies.
+    if (indexFile->size() % resEntrySize != 0)
+        throw IoError::forFile(QStringLiteral("Olvasási hiba, a fájl vége csonka rekord"), indexName);
 }
 
 void closePack()

@@ -24,6 +24,7 @@ extern qint32 resCount;
 
 constexpr int resEntrySize = 20;
 // As many as the members the game asks for; records after these are ignored, unread.
+// An index that ends in a partial record is damaged all the same.
 constexpr int maxResEntries = 20;
 
 // Opens both pack files (each missing one is a stop with its message) and reads the index.

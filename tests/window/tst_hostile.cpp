@@ -92,7 +92,7 @@ int runChild(const QString &scenario)
 {
     if (qEnvironmentVariableIsSet("HOSTILE_FILE_SIZE")) {
         // Files larger than this cannot be written: a full temporary folder.
-        const rlimit limit{qEnvironmentVariableIntValue("HOSTILE_FILE_SIZE"), RLIM_INFINITY};
+        const rlimit limit{rlim_t(qEnvironmentVariableIntValue("HOSTILE_FILE_SIZE")), RLIM_INFINITY};
         ::signal(SIGXFSZ, SIG_IGN);
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -127,6 +127,7 @@ int runChild(const QString &scenario)
 const QByteArray settings = "[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\n"
                             "game_difficulty=1\r\nintro_speed=200\r\n";
 QMap<QString, QByteArray> packFiles; // read before root is dropped
+PackMembers members;
 QString childProgram;
 QTemporaryDir *childDir = nullptr;
 
@@ -181,37 +182,45 @@ QList<Case> cases()
     };
     const auto none = [](const QString &, const QString &) {};
     QList<Case> all;
-    all.append({"fifo trvres.idx", "start", fifo("trvres.idx"), "tmp", {"^trvres\\.idx állomány nem található !$"}, {}, false});
-    all.append({"fifo trvres.pak", "start", fifo("trvres.pak"), "tmp", {"^trvres\\.pak állomány nem található !$"}, {}, false});
+    all.append({"fifo trvres.idx", "start", fifo("trvres.idx"), "tmp", {"^trvres\\.idx állomány nem található !$"}, {}, false, {}});
+    all.append({"fifo trvres.pak", "start", fifo("trvres.pak"), "tmp", {"^trvres\\.pak állomány nem található !$"}, {}, false, {}});
     all.append({"fifo trv.ini", "start", fifo("trv.ini"), "tmp",
-                {"^A beállítások fájlja nem olvasható: trv\\.ini \\(nem szabályos fájl\\)$"}, {}, false});
+                {"^A beállítások fájlja nem olvasható: trv\\.ini \\(nem szabályos fájl\\)$"}, {}, false, {}});
     all.append({"fifo eredm.dat", "start", fifo("eredm.dat"), "tmp",
-                {"^Az eredmények fájlja nem olvasható: eredm\\.dat \\(nem szabályos fájl\\)"}, {}, true});
+                {"^Az eredmények fájlja nem olvasható: eredm\\.dat \\(nem szabályos fájl\\)"}, {}, true, {}});
     all.append({"fifo dat.txt", "demo", fifo("dat.txt"), "tmp",
-                {"^A fájl nem hozható létre: dat\\.txt \\(nem szabályos fájl\\)$"}, {}, true});
+                {"^A fájl nem hozható létre: dat\\.txt \\(nem szabályos fájl\\)$"}, {}, true, {}});
     all.append({"fifo tarvohelp.hlp", "help", fifo("tarvohelp.hlp"), "tmp", {},
-                "^HELP\t.*tarvohelp\\.hlp \\(nem szabályos fájl\\)", true});
+                "^HELP\t.*tarvohelp\\.hlp \\(nem szabályos fájl\\)", true, {}});
     all.append({"huge trv.ini", "start", [](const QString &play, const QString &) { makeHuge(play + "/trv.ini"); },
-                "tmp", {"^Az ini fájl tartalma hibás!"}, {}, false});
+                "tmp", {"^Az ini fájl tartalma hibás!"}, {}, false, {}});
     all.append({"huge tarvohelp.hlp", "help",
                 [](const QString &play, const QString &) { makeHuge(play + "/tarvohelp.hlp"); }, "tmp", {},
-                "^HELP\t.*A fájl túl nagy: tarvohelp\\.hlp", true});
-    all.append({"vanished before a new game", "vanish-f2", none, "tmp", {}, "^DISCS 5$", true});
+                "^HELP\t.*A fájl túl nagy: tarvohelp\\.hlp", true, {}});
+    all.append({"damaged picture", "start",
+                [](const QString &play, const QString &) {
+                    PackMembers damaged = members;
+                    damaged[0].second = "not a picture";
+                    QCOMPARE(damaged[0].first, QByteArray("1.jpg"));
+                    writePack(play, damaged);
+                },
+                "tmp", {"^Hibás JPEG kép: 1\\.jpg \\(.+\\)$"}, {}, false, {}});
+    all.append({"vanished before a new game", "vanish-f2", none, "tmp", {}, "^DISCS 5$", true, {}});
     all.append({"vanished during a demonstration", "vanish-demo", none, "tmp", {},
-                "^MOVES 31 ENDS (5 0|0 5) BOARD 31$", true});
+                "^MOVES 31 ENDS (5 0|0 5) BOARD 31$", true, {}});
     all.append({"vanished for good during a demonstration", "stuck-demo", none, "tmp",
-                {tempCannotBeMade.arg("\\S+/tmp")}, "^MOVES (\\d+) ENDS \\d \\d BOARD \\1$", true});
-    all.append({"temporary folder missing", "start", none, "gone", {tempCannotBeMade.arg("\\S+/gone")}, {}, false});
+                {tempCannotBeMade.arg("\\S+/tmp")}, "^MOVES (\\d+) ENDS \\d \\d BOARD \\1$", true, {}});
+    all.append({"temporary folder missing", "start", none, "gone", {tempCannotBeMade.arg("\\S+/gone")}, {}, false, {}});
     all.append({"temporary folder is a file", "start",
                 [](const QString &, const QString &temp) {
                     QDir().rmdir(temp);
                     QFile file(temp);
                     QVERIFY(file.open(QIODevice::WriteOnly));
                 },
-                "tmp", {tempCannotBeMade.arg("\\S+/tmp")}, {}, false});
+                "tmp", {tempCannotBeMade.arg("\\S+/tmp")}, {}, false, {}});
     all.append({"temporary folder read-only", "start",
                 [](const QString &, const QString &temp) { ::chmod(QFile::encodeName(temp).constData(), 0555); },
-                "tmp", {tempCannotBeMade.arg("\\S+/tmp")}, {}, false});
+                "tmp", {tempCannotBeMade.arg("\\S+/tmp")}, {}, false, {}});
     all.append({"temporary folder full", "start", none, "tmp",
                 {"^Írási hiba: \\S+/tmp/velmira-\\d+-\\w{6}/1\\.jpg \\(.+\\)$"}, {}, false, "100"});
     return all;
@@ -229,6 +238,7 @@ private slots:
     void endsWithItsMessage_data();
     void endsWithItsMessage();
     void staleExtractionFoldersRemoved();
+    void indexRecordsPastTheTwentiethIgnored();
 };
 
 void TestHostile::initTestCase()
@@ -238,6 +248,7 @@ void TestHostile::initTestCase()
         QVERIFY(file.open(QIODevice::ReadOnly));
         packFiles.insert(QLatin1String(name), file.readAll());
     }
+    members = generatedMembers();
     childDir = new QTemporaryDir;
     childProgram = childDir->filePath(QStringLiteral("hostile"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), childProgram));
@@ -359,6 +370,23 @@ void TestHostile::staleExtractionFoldersRemoved()
     wanted.sort();
     QCOMPARE(left, wanted);
     QVERIFY(QFile::exists(target.filePath(QStringLiteral("kept"))));
+}
+
+void TestHostile::indexRecordsPastTheTwentiethIgnored()
+{
+    // A 21st record of a member's name must not win the lookup.
+    QCOMPARE(members.size(), 20);
+    PlayFolder folder;
+    PackMembers longer = members;
+    longer.append(qMakePair(QByteArray("1.jpg"), QByteArray("the 21st record")));
+    writePack(QDir::currentPath(), longer);
+    openPack();
+    QCOMPARE(resCount, 20);
+    const QString path = Unpack(QStringLiteral("1.jpg"));
+    QFile member(path);
+    QVERIFY(member.open(QIODevice::ReadOnly));
+    QCOMPARE(member.readAll(), members[0].second);
+    closePack();
 }
 
 int main(int argc, char *argv[])
