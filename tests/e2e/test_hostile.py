@@ -80,6 +80,20 @@ class HostileTest(GameTestCase):
         self.assertEqual(snapshot(self.play), before)
         self.assertEqual(self.extractionDirs(), [])
 
+    def test_killedRunsFolderRemovedAtNextStart(self):
+        game = self.startGame(sound="off", difficulty=1)
+        left = self.extractionDirs()
+        self.assertEqual(len(left), 1)
+        game.process.kill()
+        game.process.wait()
+        self.assertEqual(self.extractionDirs(), left)
+        game = self.startGame(sound="off", difficulty=1)
+        now = self.extractionDirs()
+        self.assertEqual(len(now), 1)
+        self.assertNotEqual(now, left)
+        self.quit(game)
+        self.assertEqual(self.extractionDirs(), [])
+
 
 if __name__ == "__main__":
     harness.main()
