@@ -6,6 +6,7 @@
 #include "platform/picturebox.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -49,4 +50,13 @@ TAboutBox::TAboutBox()
 void TAboutBox::OKButtonClick()
 {
     accept();
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -20,6 +20,10 @@ public:
     QPushButton *OKButton = nullptr;
 
     void OKButtonClick();
+
+protected:
+    // Escape does nothing: OK is no cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 extern TAboutBox *AboutBox;

@@ -177,11 +177,11 @@ void TfrmLog::createComponents()
     lblOsszlep = makeLabel(pnlHead, "lblOsszlep", QString(), 416, 24, uiFont(15, true));
     new CounterSpacing(lblLepes, lblOsszlep);
 
-    t1 = new QTimer(this);
+    t1 = new PlatformTimer(this);
     t1->setObjectName(QStringLiteral("t1"));
     t1->setInterval(100);
     connect(t1, &QTimer::timeout, this, [this] { guarded([this] { t1Timer(); }); });
-    Tkes = new QTimer(this);
+    Tkes = new PlatformTimer(this);
     Tkes->setObjectName(QStringLiteral("Tkes"));
     Tkes->setInterval(1000);
     Tkes->setTimerType(Qt::PreciseTimer);

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include "platform/timer.h"
+
 #include <array>
 #include <memory>
 
@@ -36,7 +38,7 @@ public:
     QWidget *pnlLeft = nullptr, *pnlCenter = nullptr, *pnlRight = nullptr;
     PictureBox *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr;
     SlotTable bal{}, img{}, jobb{}; // bal1..bal9, img1..img9, jobb1..jobb9
-    QTimer *t1 = nullptr, *Tkes = nullptr;
+    PlatformTimer *t1 = nullptr, *Tkes = nullptr;
 
     QMenu *jjtk1 = nullptr, *jjtk2 = nullptr, *Fokozat1 = nullptr, *Szneskorong1 = nullptr;
     QMenu *Bemutat1 = nullptr, *Sebessg1 = nullptr, *Httrszn1 = nullptr, *Hang1 = nullptr, *Sg1 = nullptr;

@@ -13,10 +13,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -93,6 +96,14 @@ void initApplication()
         icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QApplication::setFont(uiFont(11));
+    // Qt's own texts (context menus, standard buttons) in Hungarian. The game's texts are its
+    // own literals and stay as they are written.
+    auto *qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 bool createWindows()

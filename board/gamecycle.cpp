@@ -7,6 +7,7 @@
 #include "pack/pack.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
+#include "platform/textfile.h"
 #include "store/dlgwin.h"
 
 #include <QAction>
@@ -58,7 +59,8 @@ void TfrmLog::Init()
                                                                                : QStringLiteral(".jpg"));
         const QString path = Unpack(member);
         PictureBox *slot = centerSlots[i - 1];
-        slot->setPicture(decodeJpegFile(path));
+        // A damaged picture is named as the pack's member, not by the private folder's path.
+        slot->setPicture(decodeJpeg(readWholeFile(path), member));
         QFile::remove(path);
         setSlotHeight(slot, slot->picture().height());
     }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,19 +28,28 @@ void writeScript(QFile &script, PegMove move)
         throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
 }
 
-// Never written through a link: a link of the script's name is replaced by a fresh file.
+// Never written through a link: a link of the script's name is replaced by a fresh file. Opened
+// without blocking and kept only when regular, so that a FIFO of the name cannot hold the game up.
 void openScriptForWriting(QFile &script)
 {
+    const QString what = QStringLiteral("A fájl nem hozható létre");
     const QByteArray name = QFile::encodeName(script.fileName());
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     int fd = ::open(name.constData(), flags, 0666);
     if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
         fd = ::open(name.constData(), flags, 0666);
     if (fd < 0)
-        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), script.fileName(), errno);
+        throw openError(what, script.fileName(), errno == ENXIO ? notRegularFile : errno);
+    struct stat st;
+    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : notRegularFile;
+    if (error != 0) {
+        ::close(fd);
+        throw openError(what, script.fileName(), error);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!script.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), script.fileName(), EIO);
+        throw openError(what, script.fileName(), EIO);
     }
 }
 
@@ -55,9 +65,11 @@ void TfrmLog::Bemutat1Click()
     GameState.gameRunning = 0;
     Init();
     GameState.demoRunning = 1;
+    bool created = false;
     try {
         script_ = std::make_unique<QFile>(demoScriptName);
         openScriptForWriting(*script_);
+        created = true;
         std::mt19937 generator(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
         const bool toLeft = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
         // With no difficulty chosen there are no discs, and the script stays empty.
@@ -73,14 +85,15 @@ void TfrmLog::Bemutat1Click()
             throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
         // A fresh QFile: one opened from a descriptor cannot reopen by name.
         script_ = std::make_unique<QFile>(demoScriptName);
-        if (!script_->open(QIODevice::ReadOnly))
-            throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), demoScriptName);
+        if (const int error = openRegularFile(*script_, demoScriptName, QIODevice::ReadOnly); error != 0)
+            throw openError(QStringLiteral("A fájl nem nyitható meg"), demoScriptName, error);
         scriptReader_ = std::make_unique<TextReader>(*script_, demoScriptName);
     } catch (...) {
         // No replay without its script: back to idle rather than a demonstration that never ends.
         scriptReader_.reset();
         script_.reset();
-        QFile::remove(demoScriptName);
+        if (created) // what stood there before is not ours to remove
+            QFile::remove(demoScriptName);
         GameState.demoRunning = 0;
         setDemoMenuState(false);
         throw;
@@ -111,8 +124,16 @@ void TfrmLog::TkesTimer()
     const SlotTable *tables[] = {&leftSlots, &centerSlots, &rightSlots};
     const SlotTable &source = *tables[code->from - 1];
     const int m = darab(source[0]);
-    if (m > 0)
-        Csere(source[m - 1], *tables[code->to - 1]);
+    if (m > 0) {
+        try {
+            Csere(source[m - 1], *tables[code->to - 1]);
+        } catch (const std::exception &) {
+            // A failure that would come again at every tick (the sound's extraction): reported
+            // once, and the replay ends here.
+            Stop1Click();
+            throw;
+        }
+    }
 }
 
 void TfrmLog::Stop1Click()

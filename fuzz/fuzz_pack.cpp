@@ -20,7 +20,8 @@ const char *const members[] = {"1.jpg", "9_c.jpg", "korong.wav", "klikk.wav"};
 int referenceFind(const QByteArray &index, const QByteArray &member)
 {
     int found = -1;
-    for (qsizetype at = 0; at + resEntrySize <= index.size(); at += resEntrySize) {
+    for (qsizetype at = 0; at + resEntrySize <= std::min<qsizetype>(index.size(), maxResEntries * resEntrySize);
+         at += resEntrySize) {
         if (index.mid(at, member.size()) == member)
             found = static_cast<int>(at / resEntrySize);
     }
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(index.size() % resEntrySize == 0);
-    FUZZ_CHECK(resCount == index.size() / resEntrySize && qsizetype(resIndex.size()) == resCount);
+    // Records past the capacity are ignored.
+    FUZZ_CHECK(resCount == std::min<qsizetype>(index.size() / resEntrySize, maxResEntries)
+               && qsizetype(resIndex.size()) == resCount);
     for (int i = 0; i < resCount; ++i)
         FUZZ_CHECK(encodeResEntry(resIndex[i]) == index.mid(qsizetype(i) * resEntrySize, resEntrySize));
 

@@ -1,6 +1,8 @@
 // pack.h: the resource pack: the index "trvres.idx" of 20-byte records and the data file
 // "trvres.pak". Members are extracted into a private temporary directory of the process, so
-// a player's own file of a member's name beside the program is never touched.
+// a player's own file of a member's name beside the program is never touched. The directory
+// is named "velmira-<pid>-XXXXXX": one left by a process that was killed is removed at the
+// next start.
 #pragma once
 
 #include <QByteArray>
@@ -17,16 +19,18 @@ struct ResEntry
     qint32 offset;
 };
 
-extern std::vector<ResEntry> resIndex; // every record of the index, in file order
+extern std::vector<ResEntry> resIndex; // the first records of the index, in file order
 extern qint32 resCount;
 
 constexpr int resEntrySize = 20;
-// An index larger than this is damaged: start-up refuses it rather than hold it.
-constexpr int maxResEntries = 65536;
+// As many as the members the game asks for; records after these are ignored, unread.
+// An index that ends in a partial record is damaged all the same.
+constexpr int maxResEntries = 20;
 
 // Opens both pack files (each missing one is a stop with its message) and reads the index.
 void openPack();
-// Removes the extraction directory; the end of the process.
+// Removes the extraction directory; the end of the process. Its folder is made anew by the
+// next extraction when a cleaner of the temporary folder took it away.
 void closePack();
 
 // Extracts the member into a member file named after it and returns its path; the caller
@@ -40,8 +44,11 @@ QByteArray encodeResEntry(const ResEntry &entry);
 int findMember(const std::vector<ResEntry> &index, const QByteArray &member);
 // Copies size bytes from offset through one 2048-byte buffer: whole blocks while a whole
 // block fits, then the rest. A short data file, an unreachable offset or a failed write
-// throws IoError.
-void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName);
+// throws IoError; a failed write names outName where one is given.
+void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName,
+                const QString &outName = QString());
 
 // The directory member files go to (made by openPack).
 QString memberDirectory();
+// Removes the extraction directories of our user whose process is gone.
+void removeStaleMemberDirectories(const QString &tempDir);

@@ -87,6 +87,8 @@ protected:
 };
 
 QPointer<HelpViewer> viewer;
+// The help text is a few kilobytes; a file beyond this is not a help file.
+constexpr qint64 maxHelpFileSize = 4 << 20;
 
 } // namespace
 
@@ -145,12 +147,12 @@ bool WinHelpA(QWidget *owner, const char *helpFile, unsigned command, unsigned l
     bool shown = false;
     if (command == HELP_CONTENTS) {
         try {
-            viewer->setHtml(QString::fromUtf8(readWholeFile(name)));
+            viewer->setHtml(QString::fromUtf8(readWholeFile(name, maxHelpFileSize)));
             shown = true;
-        } catch (const IoError &) {
+        } catch (const IoError &e) {
             viewer->setHtml(QStringLiteral("<h2>Súgó</h2><p>A súgófájl (<b>%1</b>) nem található, "
-                                           "vagy nem olvasható.</p>")
-                                .arg(name.toHtmlEscaped()));
+                                           "vagy nem olvasható.</p><p>%2</p>")
+                                .arg(name.toHtmlEscaped(), QString::fromUtf8(e.what()).toHtmlEscaped()));
         }
     }
     viewer->setWindowTitle(shown && !viewer->documentTitle().isEmpty() ? viewer->documentTitle()

@@ -1,6 +1,8 @@
 // picturebox.cpp: the picture control of picturebox.h.
 #include "platform/picturebox.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -20,6 +22,21 @@ void PictureBox::setPicture(const QImage &image)
 void PictureBox::clearPicture()
 {
     setPicture(QImage());
+}
+
+bool PictureBox::event(QEvent *event)
+{
+    // Qt delivers the second press of a double-click as a double-click only; it is re-sent as
+    // the press it is, through the event filters that take the presses.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->scenePosition(), me->globalPosition(),
+                          me->button(), me->buttons(), me->modifiers(), me->pointingDevice());
+        QApplication::sendEvent(this, &press);
+        event->setAccepted(press.isAccepted());
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

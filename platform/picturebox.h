@@ -1,5 +1,6 @@
 // picturebox.h: a picture control. It shows its picture centred at natural size or stretched
-// over the control, and draws nothing at all while its picture is empty.
+// over the control, and draws nothing at all while its picture is empty. It knows no
+// double-click: the second press of one arrives as a press like any other.
 #pragma once
 
 #include <QImage>
@@ -21,6 +22,7 @@ public:
     void clearPicture();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

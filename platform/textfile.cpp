@@ -50,9 +50,10 @@ IoError IoError::forFile(const QString &what, const QString &fileName, int errno
     return IoError(message);
 }
 
-TextReader::TextReader(QIODevice &device, QString fileName)
+TextReader::TextReader(QIODevice &device, QString fileName, qint64 maxBytes)
     : device_(device)
     , fileName_(std::move(fileName))
+    , maxBytes_(maxBytes)
 {
 }
 
@@ -67,6 +68,9 @@ int TextReader::peek()
             throw IoError::forFile(QStringLiteral("Olvasási hiba"), fileName_);
         buffer_.resize(got);
         pos_ = 0;
+        taken_ += got;
+        if (maxBytes_ >= 0 && taken_ > maxBytes_)
+            throw IoError::forFile(QStringLiteral("A fájl túl nagy"), fileName_);
         if (got == 0) {
             ended_ = true;
             return -1;
@@ -113,14 +117,75 @@ void appendCrLfLine(QByteArray &out, QByteArrayView line)
     out.append("\r\n", 2);
 }
 
-QByteArray readWholeFile(const QString &path)
+int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), path, errno);
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw IoError::forFile(QStringLiteral("Olvasási hiba"), path, errno);
+    // The program's own resources are never a FIFO.
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        return file.open(mode) ? 0 : ENOENT;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
+        flags |= O_RDWR | O_CREAT;
+    else if (mode & QIODevice::WriteOnly)
+        flags |= O_WRONLY | O_CREAT | (mode & QIODevice::Append ? O_APPEND : O_TRUNC);
+    else
+        flags |= O_RDONLY;
+    const int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0)
+        return errno == ENXIO ? notRegularFile : errno; // ENXIO: a FIFO without a reader
+    // Judged again on what was opened: the path may have changed since the first look.
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EIO;
+    }
+    return 0;
+}
+
+IoError openError(const QString &what, const QString &fileName, int error)
+{
+    if (error == notRegularFile)
+        return IoError(QStringLiteral("%1: %2 (nem szabályos fájl)").arg(what, fileName));
+    return IoError::forFile(what, fileName, error);
+}
+
+QByteArray readWholeFile(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+    if (const int error = openRegularFile(file, path, QIODevice::ReadOnly); error != 0)
+        throw openError(QStringLiteral("A fájl nem nyitható meg"), path, error);
+    const auto tooLarge = [&] {
+        return IoError(QStringLiteral("A fájl túl nagy: %1 (%2 MB fölött)").arg(path).arg(maxBytes >> 20));
+    };
+    if (file.size() > maxBytes)
+        throw tooLarge();
+    // Read on to the true end, in case the file grew since its length was taken.
+    QByteArray data;
+    data.reserve(file.size());
+    for (;;) {
+        const QByteArray more = file.read(std::min<qint64>(1 << 16, maxBytes + 1 - data.size()));
+        if (file.error() != QFileDevice::NoError)
+            throw IoError::forFile(QStringLiteral("Olvasási hiba"), path, errno);
+        if (more.isEmpty())
+            break;
+        data += more;
+        if (data.size() > maxBytes)
+            throw tooLarge();
+    }
     return data;
 }
 
@@ -281,23 +346,6 @@ void removeFileIfExists(const QString &path)
 
 void openForReading(QFile &file, const QString &what)
 {
-    // Opened here rather than by QFile, whose failure leaves errno stale; without blocking, so
-    // that a FIFO of the name cannot hold the game up.
-    const QByteArray name = nativeName(file.fileName());
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw IoError::forFile(what, file.fileName(), errno);
-    struct stat st;
-    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (err || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (err)
-            throw IoError::forFile(what, file.fileName(), err);
-        throw IoError(QStringLiteral("%1: %2 (nem közönséges fájl)").arg(what, file.fileName()));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw IoError::forFile(what, file.fileName(), EIO);
-    }
+    if (const int error = openRegularFile(file, file.fileName(), QIODevice::ReadOnly); error != 0)
+        throw openError(what, file.fileName(), error);
 }

@@ -2,10 +2,12 @@
 #include "store/dlgwin.h"
 
 #include "platform/application.h"
+#include "platform/caption.h"
 #include "platform/controls.h"
 #include "store/frmed.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,4 +48,19 @@ void TDlgWin::OKBtnClick()
     if (question.clickedButton() == yes)
         frmED->exec();
     done(QDialog::Accepted);
+}
+
+void TDlgWin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TDlgWin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    clearNativeCaption(this);
 }

@@ -19,6 +19,11 @@ public:
     QPushButton *OKBtn = nullptr;
 
     void OKBtnClick();
+
+protected:
+    // Escape does nothing: there is no cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TDlgWin *DlgWin;

@@ -2,12 +2,14 @@
 #include "store/frmed.h"
 
 #include "platform/application.h"
+#include "platform/caption.h"
 #include "platform/controls.h"
 #include "platform/cp1250.h"
 #include "store/dlgwin.h"
 #include "store/frmered.h"
 #include "store/results.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,4 +76,19 @@ void TfrmED::BitBtn1Click()
     hide();
     done(QDialog::Accepted);
     frmEred->exec();
+}
+
+void TfrmED::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmED::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    clearNativeCaption(this);
 }

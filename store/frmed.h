@@ -19,6 +19,11 @@ public:
     QPushButton *BitBtn1 = nullptr;
 
     void BitBtn1Click();
+
+protected:
+    // Escape does nothing: there is no cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TfrmED *frmED;

@@ -10,10 +10,42 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 
 TfrmEred *frmEred = nullptr;
+
+namespace {
+
+// A string grid jumps to no row when letters are typed.
+class StringGrid : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+    void keyboardSearch(const QString &) override {}
+};
+
+bool isGridNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 TfrmEred::TfrmEred()
 {
@@ -21,10 +53,12 @@ TfrmEred::TfrmEred()
     BitBtn1 = new QPushButton(QStringLiteral("&Bezár"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(358, 176, 75, 26);
+    BitBtn1->setAutoDefault(false); // no default button: Enter on the grid closes nothing
     BitBtn2 = new QPushButton(QStringLiteral("&Töröl"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(283, 176, 75, 26);
-    grid = new QTableWidget(this);
+    BitBtn2->setAutoDefault(false);
+    grid = new StringGrid(this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setGeometry(0, 0, 433, 177);
     grid->setColumnCount(4);
@@ -37,6 +71,11 @@ TfrmEred::TfrmEred()
     grid->horizontalHeader()->setFixedHeight(24);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setHighlightSections(false);
+    // The heading row is a fixed row: a click on it selects nothing, and its texts stand
+    // where the cells' texts stand.
+    grid->horizontalHeader()->setSectionsClickable(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setTabKeyNavigation(false);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -47,6 +86,7 @@ TfrmEred::TfrmEred()
     setTabOrder(BitBtn2, grid);
     for (QWidget *w : {static_cast<QWidget *>(grid), static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2)})
         w->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
     FormCreate();
@@ -137,12 +177,50 @@ void TfrmEred::gridKeyDown(int key)
 
 bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
         if (key == Qt::Key_Delete || key == Qt::Key_Escape) {
             guarded([this, key] { gridKeyDown(key); });
             return true;
         }
+        // The grid moves its current cell and its selection with the navigation keys and
+        // does nothing with any other key (Space, Enter, Ctrl+A, letters).
+        if (watched == grid)
+            return !isGridNavigationKey(key);
+        // Enter presses the button that has the focus, as Space does.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(ke->modifiers() & ~Qt::KeypadModifier)) {
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        // Only a left press on a cell selects; the other buttons, and a press below the last
+        // row with what follows it, neither select nor move the current cell.
+        if (watched == grid->viewport()) {
+            const auto *me = static_cast<QMouseEvent *>(event);
+            if (event->type() == QEvent::MouseMove)
+                return (me->buttons() != Qt::NoButton && !(me->buttons() & Qt::LeftButton)) || pressOutsideCells_;
+            if (me->button() != Qt::LeftButton)
+                return true;
+            if (event->type() == QEvent::MouseButtonRelease) {
+                const bool outside = pressOutsideCells_;
+                pressOutsideCells_ = false;
+                return outside;
+            }
+            pressOutsideCells_ = !grid->indexAt(me->position().toPoint()).isValid();
+            return pressOutsideCells_;
+        }
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -29,6 +29,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool pressOutsideCells_ = false;
 };
 
 extern TfrmEred *frmEred;

@@ -15,6 +15,8 @@
 namespace {
 
 const QString fileName = QStringLiteral("trv.ini");
+// Six lines of a few bytes each make a settings file; one far beyond that is malformed.
+constexpr qint64 maxSettingsFileSize = 4096;
 
 // The number on a line of the file; one that is not a number names the file and the line.
 qint32 numberOnLine(const QByteArray &line, int lineNumber)
@@ -71,7 +73,9 @@ void TfrmLog::loadSettings()
     }
     // A file that exists but cannot be read is reported and left alone; it is never recreated.
     openForReading(file, QStringLiteral("A beállítások fájlja nem olvasható"));
-    TextReader reader(file, fileName);
+    if (file.size() > maxSettingsFileSize)
+        stopProgram(QStringLiteral("Az ini fájl tartalma hibás!\rKérem törölje le a \"trv.ini\" fájlt !"));
+    TextReader reader(file, fileName, maxSettingsFileSize);
     bool good = true;
 
     if (reader.readLine() != "[tarvo]")

@@ -278,9 +278,9 @@ class Game:
     def enterResult(self, name):
         """Goes the whole way from the completion dialog: OK, Yes to the question, the name,
         OK, and the results window closed with Escape."""
-        self.key("Return", window=self.waitWindow("velmira", dialog=True, size=(281, 184)))
+        self.key("Return", window=self.waitWindow("", dialog=True, size=(281, 184)))
         self.key("Return", window=self.waitWindow("Confirm", dialog=True))
-        entry = self.waitWindow("velmira", dialog=True, size=(209, 103))
+        entry = self.waitWindow("", dialog=True, size=(209, 103))
         self.typeText(name, entry)
         self.key("Return", window=entry)
         results = self.waitWindow("Eredmények", dialog=True)

@@ -56,7 +56,7 @@ class PlayTest(GameTestCase):
         self.write("eredm.dat", earlier)
         game = self.startGame(sound="off", bg="clWhite", difficulty=1)
         board = game.solve(5, LEFT)
-        game.key("Return", window=game.waitWindow("velmira", dialog=True, size=(281, 184)))
+        game.key("Return", window=game.waitWindow("", dialog=True, size=(281, 184)))
         question = game.waitWindow("Confirm", dialog=True)
         game.key("Escape", window=question)
         game.waitGone(question)

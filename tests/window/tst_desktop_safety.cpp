@@ -69,7 +69,7 @@ void TestDesktopSafety::messagesOfBadFiles_data()
         << QStringList{QStringLiteral("trv.ini"), QStringLiteral("(ez egy mappa, nem fájl)")};
     QTest::newRow("a FIFO named trv.ini")
         << QByteArray("|") << first << false
-        << QStringList{QStringLiteral("trv.ini"), QStringLiteral("(nem közönséges fájl)")};
+        << QStringList{QStringLiteral("trv.ini"), QStringLiteral("(nem szabályos fájl)")};
     QTest::newRow("results with a partial record")
         << quiet << first + "x" << true
         << QStringList{QStringLiteral("változatlanul megmarad"), QStringLiteral("nem kerülnek bele"),

@@ -1,0 +1,695 @@
+// tst_controls.cpp: every window answers keys and clicks as the game's controls do, not as Qt's
+// defaults would: one table per window, each row an action and what it must (not) do.
+#include "support.h"
+
+#include "app/aboutbox.h"
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "platform/application.h"
+#include "platform/picturebox.h"
+#include "store/dlgwin.h"
+#include "store/frmed.h"
+#include "store/frmered.h"
+#include "store/results.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+const QByteArray easy = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
+                        "game_difficulty=1\r\nintro_speed=1\r\n";
+
+QByteArray record(const QByteArray &name)
+{
+    return name.leftJustified(30, ' ') + QByteArray("0:00:01").leftJustified(15, ' ')
+           + QByteArray("31").leftJustified(15, ' ') + QByteArray("Nagyon K\xF6nny\xFB").leftJustified(15, ' ');
+}
+
+QByteArray names()
+{
+    QByteArray n;
+    for (int i = 0; i < resultCount; ++i)
+        n += results[i].playerName[0];
+    return n;
+}
+
+// Keys go where the focus is, as the keyboard's do.
+void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, k, modifiers);
+}
+
+void letter(char c)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, c);
+}
+
+QPoint cellCentre(int row, int column)
+{
+    return frmEred->grid->visualRect(frmEred->grid->model()->index(row, column)).center();
+}
+
+QMessageBox *messageBoxShown()
+{
+    return qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+}
+
+struct Row
+{
+    const char *name;
+    std::function<void()> act;
+};
+
+// The table's rows are named in _data and looked up here; a row's expectation is its columns.
+template <size_t N>
+const Row &rowNamed(const Row (&rows)[N], const QString &name)
+{
+    for (const Row &row : rows)
+        if (name == QString::fromUtf8(row.name))
+            return row;
+    qFatal("no row %s", qPrintable(name));
+}
+
+// ---- results window: five records a..e, the current cell on "c" (table row 2), last column ----
+
+const Row resultsRows[] = {
+    {"heading click, Delete", [] {
+         QHeaderView *heading = frmEred->grid->horizontalHeader();
+         QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, QPoint(heading->sectionViewportPosition(0) + 20, 12));
+         QCOMPARE(frmEred->grid->currentRow(), 2);
+         key(Qt::Key_Delete);
+     }},
+    {"heading double-click, Delete", [] {
+         QHeaderView *heading = frmEred->grid->horizontalHeader();
+         QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {}, QPoint(heading->sectionViewportPosition(1) + 10, 12));
+         key(Qt::Key_Delete);
+     }},
+    {"Tab leaves the grid, Delete", [] {
+         key(Qt::Key_Tab);
+         QCOMPARE(QApplication::focusWidget(), frmEred->BitBtn1);
+         key(Qt::Key_Delete);
+     }},
+    {"Shift+Tab leaves the grid, Delete", [] {
+         key(Qt::Key_Backtab, Qt::ShiftModifier);
+         QCOMPARE(QApplication::focusWidget(), frmEred->BitBtn2);
+         key(Qt::Key_Delete);
+     }},
+    {"a letter, Delete", [] {
+         frmEred->grid->setCurrentCell(2, 0);
+         letter('e');
+         key(Qt::Key_Delete);
+     }},
+    {"Space on a range, Delete", [] {
+         frmEred->grid->setCurrentCell(1, 0);
+         key(Qt::Key_Down, Qt::ShiftModifier);
+         key(Qt::Key_Down, Qt::ShiftModifier);
+         key(Qt::Key_Space);
+         key(Qt::Key_Delete);
+     }},
+    {"Ctrl+A, Delete", [] {
+         key(Qt::Key_A, Qt::ControlModifier);
+         key(Qt::Key_Delete);
+     }},
+    {"right-click on a row, Delete", [] {
+         QTest::mouseClick(frmEred->grid->viewport(), Qt::RightButton, {}, cellCentre(0, 0));
+         key(Qt::Key_Delete);
+     }},
+    {"press below the rows, drag onto a row, Delete", [] {
+         QWidget *cells = frmEred->grid->viewport();
+         const QPoint below(cellCentre(5, 1).x(), cells->height() - 3);
+         QVERIFY(!frmEred->grid->indexAt(below).isValid());
+         QTest::mousePress(cells, Qt::LeftButton, {}, below);
+         QMouseEvent move(QEvent::MouseMove, QPointF(cellCentre(0, 0)), QPointF(cells->mapToGlobal(cellCentre(0, 0))),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(cells, &move);
+         QTest::mouseRelease(cells, Qt::LeftButton, {}, cellCentre(0, 0));
+         key(Qt::Key_Delete);
+     }},
+    {"wheel, Delete", [] {
+         QWheelEvent wheel(QPointF(cellCentre(0, 0)), QPointF(frmEred->grid->viewport()->mapToGlobal(cellCentre(0, 0))),
+                           QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(frmEred->grid->viewport(), &wheel);
+         key(Qt::Key_Delete);
+     }},
+    {"Enter on the grid", [] { key(Qt::Key_Return); }},
+    {"Enter on Töröl", [] {
+         frmEred->BitBtn2->setFocus();
+         key(Qt::Key_Enter, Qt::KeypadModifier);
+     }},
+    {"Enter on Bezár", [] {
+         frmEred->BitBtn1->setFocus();
+         key(Qt::Key_Return);
+     }},
+    {"Space on Bezár", [] {
+         frmEred->BitBtn1->setFocus();
+         key(Qt::Key_Space);
+     }},
+    {"Escape on the grid", [] { key(Qt::Key_Escape); }},
+    // A mnemonic presses its button as a short animation.
+    {"Alt+T", [] {
+         key(Qt::Key_T, Qt::AltModifier);
+         QTest::qWait(300);
+     }},
+    {"Alt+B", [] {
+         key(Qt::Key_B, Qt::AltModifier);
+         QTest::qWait(300);
+     }},
+    {"click on a row, Delete", [] {
+         QTest::mouseClick(frmEred->grid->viewport(), Qt::LeftButton, {}, cellCentre(4, 1));
+         key(Qt::Key_Delete);
+     }},
+    {"double-click on a row, Delete", [] {
+         QTest::mouseDClick(frmEred->grid->viewport(), Qt::LeftButton, {}, cellCentre(3, 1));
+         key(Qt::Key_Delete);
+     }},
+    {"arrow down, Delete", [] {
+         key(Qt::Key_Down);
+         key(Qt::Key_Delete);
+     }},
+    {"close box", [] { frmEred->close(); }},
+};
+
+// ---- completion dialog, question box, name entry, about box ----
+
+const Row completionRows[] = {
+    {"Escape", [] { key(Qt::Key_Escape); }},
+    {"a letter", [] { letter('o'); }},
+    {"Enter", [] { key(Qt::Key_Return); }},
+    {"Space on OK", [] { key(Qt::Key_Space); }},
+    {"close box", [] { DlgWin->close(); }},
+};
+
+const Row questionRows[] = {
+    {"Enter", [] { key(Qt::Key_Return); }},
+    {"Escape", [] { key(Qt::Key_Escape); }},
+    {"letter y", [] { letter('y'); }},
+    {"letter n", [] { letter('n'); }},
+    {"close box", [] { QApplication::activeModalWidget()->close(); }},
+};
+
+const Row entryRows[] = {
+    {"Escape", [] { key(Qt::Key_Escape); }},
+    {"Enter", [] { key(Qt::Key_Return); }},
+    {"Tab, Space", [] {
+         key(Qt::Key_Tab);
+         QCOMPARE(QApplication::focusWidget(), frmED->BitBtn1);
+         key(Qt::Key_Space);
+     }},
+    {"close box", [] { frmED->close(); }},
+};
+
+const Row aboutRows[] = {
+    {"Escape", [] { key(Qt::Key_Escape); }},
+    {"a letter", [] { letter('o'); }},
+    {"Enter", [] { key(Qt::Key_Return); }},
+    {"Space", [] { key(Qt::Key_Space); }},
+    {"close box", [] { AboutBox->close(); }},
+};
+
+// ---- the main window: a new 5-disc game ----
+
+PictureBox *slot(const SlotTable &peg, int level)
+{
+    return peg[level - 1];
+}
+
+void press(PictureBox *at, Qt::MouseButton button, QEvent::Type type = QEvent::MouseButtonPress)
+{
+    sendMouse(at, type, at->mapToGlobal(at->rect().center()), button, button);
+}
+
+void release(PictureBox *pressed, PictureBox *over, Qt::MouseButton button)
+{
+    sendMouse(pressed, QEvent::MouseButtonRelease, over->mapToGlobal(over->rect().center()), button, Qt::NoButton);
+}
+
+void moveTo(PictureBox *pressed, QPoint global, Qt::MouseButtons buttons)
+{
+    sendMouse(pressed, QEvent::MouseMove, global, Qt::NoButton, buttons);
+}
+
+// A click on the top disc, then a second press within the double-click interval, dragged.
+void clickThenDrag(Qt::MouseButton button)
+{
+    PictureBox *top = slot(frmLog->centerSlots, 5);
+    PictureBox *target = slot(frmLog->leftSlots, 1);
+    press(top, button);
+    release(top, top, button);
+    press(top, button, QEvent::MouseButtonDblClick);
+    moveTo(top, top->mapToGlobal(top->rect().center()) + QPoint(8, -8), button);
+    moveTo(top, target->mapToGlobal(target->rect().center()), button);
+    release(top, target, button);
+}
+
+const Row mainRows[] = {
+    {"click, second press drags", [] { clickThenDrag(Qt::LeftButton); }},
+    {"right click, second right press", [] { clickThenDrag(Qt::RightButton); }},
+    {"Escape during the drag", [] {
+         PictureBox *top = slot(frmLog->centerSlots, 5);
+         PictureBox *target = slot(frmLog->leftSlots, 1);
+         press(top, Qt::LeftButton);
+         moveTo(top, target->mapToGlobal(target->rect().center()), Qt::LeftButton);
+         QTest::keyClick(frmLog, Qt::Key_Escape);
+         release(top, target, Qt::LeftButton);
+     }},
+    {"keys Enter Space Tab a Escape", [] {
+         for (Qt::Key k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab, Qt::Key_A, Qt::Key_Escape, Qt::Key_Down})
+             QTest::keyClick(frmLog, k);
+     }},
+    {"wheel on the top disc", [] {
+         PictureBox *top = slot(frmLog->centerSlots, 5);
+         QWheelEvent wheel(QPointF(top->rect().center()), QPointF(top->mapToGlobal(top->rect().center())), QPoint(),
+                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(top, &wheel);
+     }},
+    {"Alt+E", [] { QTest::keyClick(frmLog, Qt::Key_E, Qt::AltModifier); }},
+};
+
+} // namespace
+
+class TestControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void resultsWindow_data();
+    void resultsWindow();
+    void headingsStandWhereTheCellsStand();
+    void completionDialog_data();
+    void completionDialog();
+    void question_data();
+    void question();
+    void nameEntry_data();
+    void nameEntry();
+    void aboutBox_data();
+    void aboutBox();
+    void errorBox_data();
+    void errorBox();
+    void mainWindow_data();
+    void mainWindow();
+    void qtTextsAreHungarian();
+    void replayAtTheFastestSpeedKeepsTheTimerFloor();
+};
+
+void TestControls::cleanup()
+{
+    endGame();
+}
+
+void TestControls::resultsWindow_data()
+{
+    QTest::addColumn<QByteArray>("left"); // the records that remain
+    QTest::addColumn<bool>("open");       // the window still open after the action
+    QTest::addColumn<int>("current");     // the current row afterwards, -1 unchecked
+    auto row = [](const char *name, const char *left, bool open, int current) {
+        QTest::newRow(name) << QByteArray(left) << open << current;
+    };
+    row("heading click, Delete", "abde", true, 2);
+    row("heading double-click, Delete", "abde", true, 2);
+    row("Tab leaves the grid, Delete", "abde", true, 2);
+    row("Shift+Tab leaves the grid, Delete", "abde", true, 2);
+    row("a letter, Delete", "abde", true, 2);
+    row("Space on a range, Delete", "acde", true, -1);
+    row("Ctrl+A, Delete", "abde", true, 2);
+    row("right-click on a row, Delete", "abde", true, 2);
+    row("press below the rows, drag onto a row, Delete", "abde", true, 2);
+    row("wheel, Delete", "abde", true, 2);
+    row("Enter on the grid", "abcde", true, 2);
+    row("Enter on Töröl", "abde", true, 2);
+    row("Enter on Bezár", "abcde", false, 2);
+    row("Space on Bezár", "abcde", false, 2);
+    row("Escape on the grid", "abcde", false, 2);
+    row("Alt+T", "abde", true, 2);
+    row("Alt+B", "abcde", false, 2);
+    row("click on a row, Delete", "abcd", true, -1);
+    row("double-click on a row, Delete", "abce", true, 3);
+    row("arrow down, Delete", "abce", true, 3);
+    row("close box", "abcde", false, 2);
+}
+
+void TestControls::resultsWindow()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(bool, open);
+    QFETCH(int, current);
+    const Row &action = rowNamed(resultsRows, QString::fromUtf8(QTest::currentDataTag()));
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    folder.write("eredm.dat", record("a") + record("b") + record("c") + record("d") + record("e"));
+    QVERIFY(startGame());
+    bool stayedOpen = false;
+    int currentAfter = -1;
+    ModalScript script;
+    script.then(dialogNamed("frmEred", [&](QWidget *) {
+        QTableWidget *grid = frmEred->grid;
+        grid->setCurrentCell(2, 3);
+        grid->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        action.act();
+        QApplication::processEvents();
+        stayedOpen = frmEred->isVisible();
+        currentAfter = grid->currentRow();
+        if (stayedOpen)
+            frmEred->BitBtn1->click();
+    }));
+    script.start(10000);
+    frmLog->Eredmnyek1->trigger();
+    QVERIFY(script.done());
+    QCOMPARE(names(), left);
+    QCOMPARE(stayedOpen, open);
+    if (current >= 0)
+        QCOMPARE(currentAfter, current);
+}
+
+// The heading row's texts begin at the left of their column, as the cells' texts do.
+void TestControls::headingsStandWhereTheCellsStand()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    folder.write("eredm.dat", record("W"));
+    QVERIFY(startGame());
+    int headingInk = -1, cellInk = -1;
+    auto firstInk = [](const QImage &image, QRect area) {
+        const QRgb background = image.pixel(area.right() - 2, area.center().y());
+        for (int x = area.left() + 1; x < area.right() - 1; ++x)
+            for (int y = area.top() + 3; y < area.bottom() - 3; ++y)
+                if (qGray(image.pixel(x, y)) + 80 < qGray(background))
+                    return x - area.left();
+        return -1;
+    };
+    ModalScript script;
+    script.then(dialogNamed("frmEred", [&](QWidget *) {
+        QHeaderView *heading = frmEred->grid->horizontalHeader();
+        // The second column: the first one's cell is the selected current cell.
+        const QImage headingImage = heading->grab().toImage();
+        headingInk = firstInk(headingImage, QRect(heading->sectionViewportPosition(1), 0, heading->sectionSize(1),
+                                                   heading->height()));
+        const QImage cells = frmEred->grid->viewport()->grab().toImage();
+        cellInk = firstInk(cells, frmEred->grid->visualRect(frmEred->grid->model()->index(0, 1)));
+        frmEred->BitBtn1->click();
+    }));
+    script.start(10000);
+    frmLog->Eredmnyek1->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(headingInk >= 0 && cellInk >= 0, "no text drawn");
+    QVERIFY2(qAbs(headingInk - cellInk) <= 6, qPrintable(QStringLiteral("heading text at %1, cell text at %2")
+                                                             .arg(headingInk).arg(cellInk)));
+}
+
+void TestControls::completionDialog_data()
+{
+    QTest::addColumn<bool>("open");     // the dialog still open after the action
+    QTest::addColumn<bool>("question"); // the question was asked
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("a letter") << true << false;
+    QTest::newRow("Enter") << false << true;
+    QTest::newRow("Space on OK") << false << true;
+    QTest::newRow("close box") << false << false;
+}
+
+void TestControls::completionDialog()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, question);
+    const Row &action = rowNamed(completionRows, QString::fromUtf8(QTest::currentDataTag()));
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    bool stayedOpen = false, asked = false;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [&](QWidget *) {
+        QTRY_COMPARE(QApplication::focusWidget(), DlgWin->OKBtn);
+        action.act();
+        QApplication::processEvents();
+        stayedOpen = DlgWin->isVisible();
+        if (stayedOpen)
+            DlgWin->close();
+    }));
+    ModalScript questions;
+    questions.then({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *w) {
+                        asked = true;
+                        static_cast<QMessageBox *>(w)->escapeButton()->click();
+                    }});
+    script.start(10000);
+    questions.start(10000);
+    DlgWin->exec();
+    QVERIFY(script.done());
+    QCOMPARE(stayedOpen, open);
+    QCOMPARE(asked, question);
+    QCOMPARE(DlgWin->windowTitle(), QString());
+}
+
+void TestControls::question_data()
+{
+    QTest::addColumn<bool>("entry"); // the name entry opened
+    QTest::newRow("Enter") << true;
+    QTest::newRow("Escape") << false;
+    QTest::newRow("letter y") << true;
+    QTest::newRow("letter n") << false;
+    QTest::newRow("close box") << false;
+}
+
+void TestControls::question()
+{
+    QFETCH(bool, entry);
+    const Row &action = rowNamed(questionRows, QString::fromUtf8(QTest::currentDataTag()));
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    bool entryShown = false;
+    QStringList texts;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [](QWidget *) { DlgWin->OKBtn->click(); }))
+        .then({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *w) {
+                   auto *box = static_cast<QMessageBox *>(w);
+                   texts << box->windowTitle();
+                   for (QAbstractButton *b : box->buttons())
+                       texts << b->text();
+                   QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
+                   action.act();
+               }});
+    ModalScript entries;
+    entries.then(dialogNamed("frmED", [&](QWidget *) {
+        entryShown = true;
+        frmED->close();
+    }));
+    script.start(10000);
+    entries.start(10000);
+    DlgWin->exec();
+    QVERIFY(script.done());
+    QTRY_VERIFY(!messageBoxShown());
+    QCOMPARE(entryShown, entry);
+    QCOMPARE(texts, QStringList({QStringLiteral("Confirm"), QStringLiteral("&Yes"), QStringLiteral("&No")}));
+    QCOMPARE(resultCount, 0);
+}
+
+void TestControls::nameEntry_data()
+{
+    QTest::addColumn<bool>("open");    // the entry still open after the action
+    QTest::addColumn<bool>("entered"); // a result appended and the results window shown
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("Enter") << false << true;
+    QTest::newRow("Tab, Space") << false << true;
+    QTest::newRow("close box") << false << false;
+}
+
+void TestControls::nameEntry()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, entered);
+    const Row &action = rowNamed(entryRows, QString::fromUtf8(QTest::currentDataTag()));
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    bool stayedOpen = false, tableShown = false;
+    ModalScript script;
+    script.then(dialogNamed("frmED", [&](QWidget *) {
+        frmED->Edit1->setText(QStringLiteral("Xénia"));
+        frmED->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), frmED->Edit1);
+        action.act();
+        QApplication::processEvents();
+        stayedOpen = frmED->isVisible();
+        if (stayedOpen)
+            frmED->close();
+    }));
+    ModalScript tables;
+    tables.then(dialogNamed("frmEred", [&](QWidget *) {
+        tableShown = true;
+        frmEred->close();
+    }));
+    script.start(10000);
+    tables.start(10000);
+    frmED->exec();
+    QVERIFY(script.done());
+    QCOMPARE(stayedOpen, open);
+    QCOMPARE(tableShown, entered);
+    QCOMPARE(names(), entered ? QByteArray("X") : QByteArray());
+    QCOMPARE(frmED->windowTitle(), QString());
+}
+
+void TestControls::aboutBox_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("a letter") << true;
+    QTest::newRow("Enter") << false;
+    QTest::newRow("Space") << false;
+    QTest::newRow("close box") << false;
+}
+
+void TestControls::aboutBox()
+{
+    QFETCH(bool, open);
+    const Row &action = rowNamed(aboutRows, QString::fromUtf8(QTest::currentDataTag()));
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    bool stayedOpen = false;
+    ModalScript script;
+    script.then(dialogNamed("AboutBox", [&](QWidget *) {
+        QTRY_COMPARE(QApplication::focusWidget(), AboutBox->OKButton);
+        action.act();
+        QApplication::processEvents();
+        stayedOpen = AboutBox->isVisible();
+        if (stayedOpen)
+            AboutBox->close();
+    }));
+    script.start(10000);
+    frmLog->Nvjegy1->trigger();
+    QVERIFY(script.done());
+    QCOMPARE(stayedOpen, open);
+}
+
+// The error box has one button, "OK" also in Hungarian: Enter, Escape and Space close it, a
+// letter does not.
+void TestControls::errorBox_data()
+{
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << false;
+    QTest::newRow("a letter") << int(Qt::Key_X) << true;
+}
+
+void TestControls::errorBox()
+{
+    QFETCH(int, pressed);
+    QFETCH(bool, open);
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    bool stayedOpen = false;
+    QString caption;
+    QStringList buttons;
+    ModalScript script;
+    script.then({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *w) {
+                     caption = w->windowTitle();
+                     for (QAbstractButton *b : static_cast<QMessageBox *>(w)->buttons())
+                         buttons << b->text();
+                     QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+                     key(Qt::Key(pressed));
+                     QApplication::processEvents();
+                     stayedOpen = w->isVisible();
+                     if (stayedOpen)
+                         w->close();
+                 }});
+    script.start(10000);
+    showErrorBox(QStringLiteral("Hiba."));
+    QVERIFY(script.done());
+    QCOMPARE(stayedOpen, open);
+    QCOMPARE(caption, QStringLiteral("Velmira"));
+    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+}
+
+void TestControls::mainWindow_data()
+{
+    QTest::addColumn<int>("onLeft");      // discs on the left peg afterwards
+    QTest::addColumn<int>("moves");       // the move count afterwards
+    QTest::addColumn<QString>("opened"); // the window the action opened, empty for none
+    QTest::newRow("click, second press drags") << 1 << 1 << QString();
+    QTest::newRow("right click, second right press") << 0 << 0 << QString();
+    QTest::newRow("Escape during the drag") << 0 << 0 << QString();
+    QTest::newRow("keys Enter Space Tab a Escape") << 0 << 0 << QString();
+    QTest::newRow("wheel on the top disc") << 0 << 0 << QString();
+    QTest::newRow("Alt+E") << 0 << 0 << QStringLiteral("frmEred");
+}
+
+void TestControls::mainWindow()
+{
+    QFETCH(int, onLeft);
+    QFETCH(int, moves);
+    QFETCH(QString, opened);
+    const Row &action = rowNamed(mainRows, QString::fromUtf8(QTest::currentDataTag()));
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    QString seen;
+    ModalScript script;
+    script.then({[](QWidget *) { return true; }, [&](QWidget *w) {
+                     seen = w->objectName();
+                     w->close();
+                 }});
+    script.start(10000);
+    action.act();
+    QTest::qWait(50);
+    QCOMPARE(seen, opened);
+    QCOMPARE(frmLog->darab(frmLog->leftSlots[0]), onLeft);
+    QCOMPARE(frmLog->darab(frmLog->centerSlots[0]), 5 - onLeft);
+    QCOMPARE(GameState.moveCount, moves);
+}
+
+// Qt's own texts (here the edit box's context menu) come in Hungarian; the game's stay its own.
+void TestControls::qtTextsAreHungarian()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    QMenu *menu = frmED->Edit1->createStandardContextMenu();
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    delete menu;
+    QVERIFY(!texts.isEmpty());
+    for (const char *english : {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"})
+        QVERIFY2(!texts.contains(QLatin1String(english)), qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(frmEred->BitBtn1->text(), QStringLiteral("&Bezár"));
+}
+
+// The platform's timers fire at most every 10 ms, so the "&1" replay of 31 moves shows each.
+void TestControls::replayAtTheFastestSpeedKeepsTheTimerFloor()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", easy); // 5 discs, speed 1 ms
+    QVERIFY(startGame());
+    QElapsedTimer clock;
+    clock.start();
+    frmLog->Indt1->trigger();
+    QCOMPARE(GameState.demoRunning, quint8(1));
+    QCOMPARE(frmLog->Tkes->interval(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(GameState.demoRunning == 0, 60000);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(GameState.moveCount, 31);
+    QVERIFY2(took >= 31 * 10, qPrintable(QStringLiteral("31 steps took %1 ms").arg(took)));
+}
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"

@@ -1,0 +1,401 @@
+// tst_hostile.cpp: a play folder or a temporary folder that is odd, damaged or hostile. Each
+// case runs the game in a child process (this program, started again) with a generous
+// deadline, so that a hang fails the case instead of the whole suite; the child reports the
+// message boxes it met and what it saw. Runs as an ordinary user (it drops root), since root
+// ignores modes.
+#include "support.h"
+
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "pack/pack.h"
+#include "platform/help.h"
+#include "platform/picturebox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMap>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The child's side: what it meets, one line each on standard output.
+void report(const QString &line)
+{
+    QByteArray bytes = line.toUtf8();
+    bytes.replace('\n', "\\n").replace('\r', "\\r");
+    std::fputs(bytes.append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Answers every message box with its first button, reporting its text.
+void answerBoxes()
+{
+    QTimer::singleShot(5, [] { answerBoxes(); });
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->property("answered").toBool())
+        return;
+    box->setProperty("answered", true);
+    report(QStringLiteral("BOX\t") + box->text());
+    box->buttons().value(0)->click();
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(120000);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return condition();
+}
+
+// Takes the extraction folder away during a demonstration; with lockTemp the temporary folder
+// becomes read-only too, so that the folder cannot come back.
+void vanishDuringDemo(bool lockTemp)
+{
+    frmLog->Indt1->trigger();
+    if (!waitFor([] { return GameState.moveCount >= 2; }))
+        report(QStringLiteral("NO MOVES"));
+    QDir(memberDirectory()).removeRecursively();
+    if (lockTemp)
+        ::chmod(QFile::encodeName(QDir::tempPath()).constData(), 0555);
+    if (!waitFor([] { return GameState.demoRunning == 0; }))
+        report(QStringLiteral("STILL RUNNING"));
+    if (lockTemp)
+        ::chmod(QFile::encodeName(QDir::tempPath()).constData(), 0755);
+    report(QStringLiteral("MOVES %1 ENDS %2 %3 BOARD %4")
+               .arg(GameState.moveCount)
+               .arg(frmLog->darab(frmLog->leftSlots[0]))
+               .arg(frmLog->darab(frmLog->rightSlots[0]))
+               .arg(frmLog->lblLepes->text()));
+}
+
+int runChild(const QString &scenario)
+{
+    if (qEnvironmentVariableIsSet("HOSTILE_FILE_SIZE")) {
+        // Files larger than this cannot be written: a full temporary folder.
+        const rlimit limit{rlim_t(qEnvironmentVariableIntValue("HOSTILE_FILE_SIZE")), RLIM_INFINITY};
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    answerBoxes();
+    if (!startGame()) {
+        report(QStringLiteral("STOPPED"));
+        endGame();
+        return 1;
+    }
+    if (scenario == QLatin1String("help")) {
+        frmLog->Seg1->trigger();
+        auto *viewer = qobject_cast<QTextBrowser *>(helpViewer());
+        report(QStringLiteral("HELP\t") + (viewer ? viewer->toPlainText() : QString()));
+    } else if (scenario == QLatin1String("demo")) {
+        frmLog->Indt1->trigger();
+    } else if (scenario == QLatin1String("vanish-f2")) {
+        QDir(memberDirectory()).removeRecursively();
+        frmLog->Indt2->trigger();
+        report(QStringLiteral("DISCS %1").arg(frmLog->darab(frmLog->centerSlots[0])));
+    } else if (scenario == QLatin1String("vanish-demo")) {
+        vanishDuringDemo(false);
+    } else if (scenario == QLatin1String("stuck-demo")) {
+        vanishDuringDemo(true);
+    }
+    QTest::qWait(200); // a box that a late tick would show
+    endGame();
+    return 0;
+}
+
+// The parent's side.
+
+const QByteArray settings = "[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\n"
+                            "game_difficulty=1\r\nintro_speed=200\r\n";
+QMap<QString, QByteArray> packFiles; // read before root is dropped
+PackMembers members;
+QString childProgram;
+QTemporaryDir *childDir = nullptr;
+
+struct Case
+{
+    const char *name;
+    QString scenario;
+    std::function<void(const QString &play, const QString &temp)> prepare;
+    QString tempDir;                     // TMPDIR, relative to the case's folder
+    QStringList boxes;                   // one pattern for each box, in order
+    QString lineWanted;                  // a pattern that a reported line matches
+    bool started = true;
+    QByteArray fileSize;                 // HOSTILE_FILE_SIZE
+};
+
+void makeFifo(const QString &path)
+{
+    QFile::remove(path);
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+}
+
+void makeHuge(const QString &path)
+{
+    // Sparse: two gigabytes of zero bytes, without a line end, that take no disk.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.resize(qint64(2) << 30));
+}
+
+// Every file of the folder: its kind and size, and the content's hash where it is small.
+QMap<QString, QString> snapshot(const QString &dir)
+{
+    QMap<QString, QString> files;
+    for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QString what = info.isFile() ? QStringLiteral("file %1").arg(info.size()) : QStringLiteral("other");
+        if (info.isFile() && info.size() < (1 << 20)) {
+            QFile file(info.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                what += QLatin1Char(' ') + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+        }
+        files.insert(info.fileName(), what);
+    }
+    return files;
+}
+
+const QString tempCannotBeMade = QStringLiteral("^Az ideiglenes mappa nem hozható létre: %1 \\(.+\\)$");
+
+QList<Case> cases()
+{
+    const auto fifo = [](const char *name) {
+        return [name](const QString &play, const QString &) { makeFifo(play + QLatin1Char('/') + QLatin1String(name)); };
+    };
+    const auto none = [](const QString &, const QString &) {};
+    QList<Case> all;
+    all.append({"fifo trvres.idx", "start", fifo("trvres.idx"), "tmp", {"^trvres\\.idx állomány nem található !$"}, {}, false, {}});
+    all.append({"fifo trvres.pak", "start", fifo("trvres.pak"), "tmp", {"^trvres\\.pak állomány nem található !$"}, {}, false, {}});
+    all.append({"fifo trv.ini", "start", fifo("trv.ini"), "tmp",
+                {"^A beállítások fájlja nem olvasható: trv\\.ini \\(nem szabályos fájl\\)$"}, {}, false, {}});
+    all.append({"fifo eredm.dat", "start", fifo("eredm.dat"), "tmp",
+                {"^Az eredmények fájlja nem olvasható: eredm\\.dat \\(nem szabályos fájl\\)"}, {}, true, {}});
+    all.append({"fifo dat.txt", "demo", fifo("dat.txt"), "tmp",
+                {"^A fájl nem hozható létre: dat\\.txt \\(nem szabályos fájl\\)$"}, {}, true, {}});
+    all.append({"fifo tarvohelp.hlp", "help", fifo("tarvohelp.hlp"), "tmp", {},
+                "^HELP\t.*tarvohelp\\.hlp \\(nem szabályos fájl\\)", true, {}});
+    all.append({"huge trv.ini", "start", [](const QString &play, const QString &) { makeHuge(play + "/trv.ini"); },
+                "tmp", {"^Az ini fájl tartalma hibás!"}, {}, false, {}});
+    all.append({"huge tarvohelp.hlp", "help",
+                [](const QString &play, const QString &) { makeHuge(play + "/tarvohelp.hlp"); }, "tmp", {},
+                "^HELP\t.*A fájl túl nagy: tarvohelp\\.hlp", true, {}});
+    all.append({"damaged picture", "start",
+                [](const QString &play, const QString &) {
+                    PackMembers damaged = members;
+                    damaged[0].second = "not a picture";
+                    QCOMPARE(damaged[0].first, QByteArray("1.jpg"));
+                    writePack(play, damaged);
+                },
+                "tmp", {"^Hibás JPEG kép: 1\\.jpg \\(.+\\)$"}, {}, false, {}});
+    all.append({"vanished before a new game", "vanish-f2", none, "tmp", {}, "^DISCS 5$", true, {}});
+    all.append({"vanished during a demonstration", "vanish-demo", none, "tmp", {},
+                "^MOVES 31 ENDS (5 0|0 5) BOARD 31$", true, {}});
+    all.append({"vanished for good during a demonstration", "stuck-demo", none, "tmp",
+                {tempCannotBeMade.arg("\\S+/tmp")}, "^MOVES (\\d+) ENDS \\d \\d BOARD \\1$", true, {}});
+    all.append({"temporary folder missing", "start", none, "gone", {tempCannotBeMade.arg("\\S+/gone")}, {}, false, {}});
+    all.append({"temporary folder is a file", "start",
+                [](const QString &, const QString &temp) {
+                    QDir().rmdir(temp);
+                    QFile file(temp);
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                },
+                "tmp", {tempCannotBeMade.arg("\\S+/tmp")}, {}, false, {}});
+    all.append({"temporary folder read-only", "start",
+                [](const QString &, const QString &temp) { ::chmod(QFile::encodeName(temp).constData(), 0555); },
+                "tmp", {tempCannotBeMade.arg("\\S+/tmp")}, {}, false, {}});
+    all.append({"temporary folder full", "start", none, "tmp",
+                {"^Írási hiba: \\S+/tmp/velmira-\\d+-\\w{6}/1\\.jpg \\(.+\\)$"}, {}, false, "100"});
+    return all;
+}
+
+} // namespace
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { delete childDir; }
+    void endsWithItsMessage_data();
+    void endsWithItsMessage();
+    void staleExtractionFoldersRemoved();
+    void indexRecordsPastTheTwentiethIgnored();
+};
+
+void TestHostile::initTestCase()
+{
+    for (const char *name : {"trvres.idx", "trvres.pak", "tarvohelp.hlp"}) {
+        QFile file(QStringLiteral(VELMIRA_PLAY_DIR "/") + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        packFiles.insert(QLatin1String(name), file.readAll());
+    }
+    members = generatedMembers();
+    childDir = new QTemporaryDir;
+    childProgram = childDir->filePath(QStringLiteral("hostile"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), childProgram));
+    ::chmod(QFile::encodeName(childDir->path()).constData(), 0755);
+    ::chmod(QFile::encodeName(childProgram).constData(), 0755);
+    if (::geteuid() == 0) {
+        QVERIFY(::chown(QFile::encodeName(childDir->path()).constData(), 65534, 65534) == 0);
+        QVERIFY(::chown(QFile::encodeName(childProgram).constData(), 65534, 65534) == 0);
+        QVERIFY(::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+    }
+    QVERIFY(::geteuid() != 0);
+}
+
+void TestHostile::endsWithItsMessage_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<Case> all = cases();
+    for (int i = 0; i < all.size(); ++i)
+        QTest::newRow(all[i].name) << i;
+}
+
+void TestHostile::endsWithItsMessage()
+{
+    QFETCH(int, index);
+    const Case c = cases().at(index);
+    QTemporaryDir root;
+    const QString play = root.filePath(QStringLiteral("play"));
+    const QString temp = root.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkdir(play) && QDir().mkdir(temp));
+    for (auto it = packFiles.cbegin(); it != packFiles.cend(); ++it) {
+        QFile file(play + QLatin1Char('/') + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    {
+        QFile file(play + QStringLiteral("/trv.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+    }
+    c.prepare(play, temp);
+    const auto before = snapshot(play);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), root.filePath(c.tempDir));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    env.insert(QStringLiteral("HOME"), root.path());
+    // Qt's runtime folder would otherwise be made in the temporary folder.
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkdir(runtime));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (!c.fileSize.isEmpty())
+        env.insert(QStringLiteral("HOSTILE_FILE_SIZE"), QString::fromLatin1(c.fileSize));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(play);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(childProgram, {QStringLiteral("--child"), c.scenario});
+    QVERIFY(child.waitForStarted());
+    // Generous: the machine is shared. A hang meets this deadline, a refusal never does.
+    const bool ended = child.waitForFinished(240000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ::chmod(QFile::encodeName(temp).constData(), 0755);
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString shown = lines.join(QStringLiteral("\n  ")) + QStringLiteral("\n stderr: ")
+                          + QString::fromUtf8(child.readAllStandardError()).right(1500);
+    QVERIFY2(ended, qPrintable(QStringLiteral("the game hung; it had reported:\n  ") + shown));
+
+    QStringList boxes;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("BOX\t")))
+            boxes << line.mid(4);
+    }
+    QVERIFY2(boxes.size() == c.boxes.size(), qPrintable(shown));
+    for (int i = 0; i < boxes.size(); ++i)
+        QVERIFY2(QRegularExpression(c.boxes[i]).match(boxes[i]).hasMatch(), qPrintable(shown));
+    if (!c.lineWanted.isEmpty()) {
+        const QRegularExpression wanted(c.lineWanted);
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return wanted.match(l).hasMatch(); }),
+                 qPrintable(shown));
+    }
+    QCOMPARE(child.exitCode(), c.started ? 0 : 1);
+    QCOMPARE(snapshot(play), before);
+    // No extraction folder is left behind, the abandoned ones included.
+    if (QFileInfo(temp).isDir())
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestHostile::staleExtractionFoldersRemoved()
+{
+    // A folder of a process that is gone goes; a living process's, a stranger's name and a
+    // link stay.
+    QTemporaryDir temp;
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString dead = QStringLiteral("velmira-%1-AbC123").arg(deadPid);
+    const QString living = QStringLiteral("velmira-%1-AbC123").arg(::getppid());
+    const QString other = QStringLiteral("velmira-XyZ789");
+    for (const QString &name : {dead, living, other}) {
+        QVERIFY(QDir(temp.path()).mkpath(name + QStringLiteral("/sub")));
+        QFile file(temp.filePath(name + QStringLiteral("/1.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QTemporaryDir target;
+    QFile kept(target.filePath(QStringLiteral("kept")));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    const QString link = QStringLiteral("velmira-%1-Link12").arg(deadPid);
+    QVERIFY(QFile::link(target.path(), temp.filePath(link)));
+
+    removeStaleMemberDirectories(temp.path());
+    QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList wanted{living, other, link};
+    wanted.sort();
+    QCOMPARE(left, wanted);
+    QVERIFY(QFile::exists(target.filePath(QStringLiteral("kept"))));
+}
+
+void TestHostile::indexRecordsPastTheTwentiethIgnored()
+{
+    // A 21st record of a member's name must not win the lookup.
+    QCOMPARE(members.size(), 20);
+    PlayFolder folder;
+    PackMembers longer = members;
+    longer.append(qMakePair(QByteArray("1.jpg"), QByteArray("the 21st record")));
+    writePack(QDir::currentPath(), longer);
+    openPack();
+    QCOMPARE(resCount, 20);
+    const QString path = Unpack(QStringLiteral("1.jpg"));
+    QFile member(path);
+    QVERIFY(member.open(QIODevice::ReadOnly));
+    QCOMPARE(member.readAll(), members[0].second);
+    closePack();
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(QString::fromLocal8Bit(argv[2]));
+    TestHostile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostile.moc"
