@@ -8,6 +8,7 @@
 #include "pack/pack.h"
 #include "platform/application.h"
 #include "platform/picturebox.h"
+#include "platform/sound.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,10 +17,14 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <optional>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,7 +56,49 @@ void startupMeasure()
     application->terminate();
 }
 
-// --- replay: speed 1, 9 discs, sound off ---
+// --- replay: speed 1, 9 discs, sound off; or speed 2, 5 discs, sound on ---
+
+// The length of a sound member as the sound layer plays it, in ns.
+qint64 soundLength(const char *name)
+{
+    const QString path = Unpack(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read an extracted sound");
+    const std::optional<Wave> wave = loadWave(file.readAll());
+    file.close();
+    QFile::remove(path);
+    if (!wave)
+        fail("a sound member does not load");
+    return std::llround(wave->seconds() * 1e9);
+}
+
+// Which SDL audio driver played the sounds and how many times the device was opened: the
+// sound rows are only worth their numbers when a real sound server played them.
+void reportAudio()
+{
+    void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    using DriverName = const char *(*)();
+    const auto current = library ? reinterpret_cast<DriverName>(dlsym(library, "SDL_GetCurrentAudioDriver")) : nullptr;
+    const char *driver = current ? current() : nullptr;
+    std::printf("audio_driver=%s\n", driver ? driver : "none");
+    bench::report("device_opens", soundDeviceOpens());
+}
+
+// Reports when the move counter has been painted showing moves.
+class CounterWatch : public QObject
+{
+public:
+    std::function<void()> onPaint;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && onPaint)
+            onPaint();
+        return false;
+    }
+};
 
 void replayMeasure()
 {
@@ -70,6 +117,36 @@ void replayMeasure()
         application->terminate();
     });
     startCpu = bench::cpuNs();
+    start = bench::monotonicNs();
+    frmLog->Indt1->trigger();
+    if (!GameState.demoRunning)
+        fail("the demonstration did not start");
+}
+
+// Speed "&2", 5 discs, sound on: from the start to the 31st move's counter painted, each step
+// holding the game for the placing sound.
+void replay2Measure()
+{
+    frmLog->Be1->trigger();
+    frmLog->N21->trigger();
+    frmLog->N1Nagyonknny1->trigger();
+    bench::report("sound_ns", soundLength("korong.wav"));
+    static qint64 start = 0;
+    static CounterWatch watch;
+    watch.onPaint = [] {
+        if (start == 0 || GameState.moveCount != 31)
+            return;
+        bench::report("replay_ns", bench::monotonicNs() - start);
+        bench::report("moves", GameState.moveCount);
+        reportAudio();
+        start = 0;
+        // Past the handler that painted: the stop and the end come from the event loop.
+        QTimer::singleShot(0, [] {
+            frmLog->Stop1->trigger();
+            application->terminate();
+        });
+    };
+    frmLog->lblLepes->installEventFilter(&watch);
     start = bench::monotonicNs();
     frmLog->Indt1->trigger();
     if (!GameState.demoRunning)
@@ -126,9 +203,14 @@ qint64 dragOnce(PictureBox *from, PictureBox *to, PaintSpy &spy)
     return time;
 }
 
-void dropMeasure(int pairs)
+void dropMeasure(int pairs, bool sound)
 {
-    frmLog->Ki1->trigger();
+    if (sound) {
+        frmLog->Be1->trigger();
+        bench::report("sound_ns", soundLength("korong.wav"));
+    } else {
+        frmLog->Ki1->trigger();
+    }
     PaintSpy spy;
     frmLog->lblLepes->installEventFilter(&spy);
     const int warmUp = 2;
@@ -150,6 +232,46 @@ void dropMeasure(int pairs)
         }
     }
     frmLog->lblLepes->removeEventFilter(&spy);
+    if (sound)
+        reportAudio();
+    application->terminate();
+}
+
+// --- a press with sound on: press on the top disc to the drag cursor shown ---
+
+// The press and a move past the threshold are queued together, as a player's hand makes them:
+// the move is handled once the pick-up sound has let the game go, and sets the drag cursor.
+void pressMeasure(int presses)
+{
+    frmLog->Be1->trigger();
+    bench::report("sound_ns", soundLength("klikk.wav"));
+    const int warmUp = 2;
+    for (int i = 0; i < warmUp + presses; ++i) {
+        const int n = frmLog->darab(frmLog->img[0]);
+        PictureBox *top = frmLog->img[n - 1];
+        const QPoint press = centreOf(top);
+        const QPoint moved = press + QPoint(0, -8);
+        auto post = [](QWidget *to, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QCoreApplication::postEvent(to, new QMouseEvent(type, QPointF(to->mapFromGlobal(global)), QPointF(global),
+                                                            button, buttons, Qt::NoModifier));
+        };
+        const qint64 start = bench::monotonicNs();
+        post(top, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        post(top, QEvent::MouseMove, moved, Qt::NoButton, Qt::LeftButton);
+        while (!QGuiApplication::overrideCursor() && bench::monotonicNs() - start < 5'000'000'000)
+            QCoreApplication::processEvents();
+        const qint64 time = bench::monotonicNs() - start;
+        if (!QGuiApplication::overrideCursor())
+            fail("the press did not start a drag");
+        // Released over its own slot: no move.
+        sendMouse(top, QEvent::MouseButtonRelease, moved, Qt::LeftButton, Qt::NoButton);
+        if (QGuiApplication::overrideCursor() || GameState.moveCount != 0)
+            fail("the drag did not end without a move");
+        bench::settle(30);
+        if (i >= warmUp)
+            bench::report("press_ns", time);
+    }
+    reportAudio();
     application->terminate();
 }
 
@@ -180,12 +302,20 @@ int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
             startupMeasure();
             return;
         }
+        if (mode == "show") { // timed from outside (the peer row); ends by itself
+            QTimer::singleShot(500, [] { application->terminate(); });
+            return;
+        }
         // The measured work starts on a window that has settled after its first frame.
         QTimer::singleShot(mode == "idle" ? 1000 : 200, [&] {
             if (mode == "replay")
                 replayMeasure();
-            else if (mode == "drop")
-                dropMeasure(count);
+            else if (mode == "replay2")
+                replay2Measure();
+            else if (mode == "drop" || mode == "dropsound")
+                dropMeasure(count, mode == "dropsound");
+            else if (mode == "press")
+                pressMeasure(count);
             else
                 idleMeasure(count);
         });
@@ -290,12 +420,12 @@ int main(int argc, char *argv[])
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     if (mode == "extract")
         return runExtract(argc, argv, count ? count : 40);
-    if (mode == "startup" || mode == "replay")
+    if (mode == "startup" || mode == "show" || mode == "replay" || mode == "replay2")
         return runWindowed(argc, argv, mode, 0);
-    if (mode == "drop")
+    if (mode == "drop" || mode == "dropsound" || mode == "press")
         return runWindowed(argc, argv, mode, count ? count : 10);
     if (mode == "idle")
         return runWindowed(argc, argv, mode, count ? count : 10);
-    std::fprintf(stderr, "usage: velmira-bench startup|replay|drop [pairs]|idle [seconds]|extract [rounds]\n");
+    std::fprintf(stderr, "usage: velmira-bench startup|show|replay|replay2|drop [pairs]|dropsound [pairs]|press [presses]|idle [seconds]|extract [rounds]\n");
     return 2;
 }

@@ -1,16 +1,17 @@
 // sound.cpp: sndPlaySoundA over SDL2. SDL is loaded at the first sound, not at start-up (its
-// library tree is large); each sound opens the device with a small buffer, queues the
-// samples, waits until the queue has drained and the last buffer has been heard, and closes
-// the device. Without SDL or a device there is no sound, and no error.
+// library tree is large). One device serves the whole run: opened at the first sound with a
+// small buffer, paused between sounds, closed at exit. A sound is queued and waited for by the
+// clock, its own length plus the device's buffer, never by how a sound server drains. Without
+// SDL or a device there is no sound, and no error.
 #include "platform/sound.h"
-
-#include "platform/textfile.h"
 
 #include <QFile>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <thread>
 
@@ -21,11 +22,14 @@ struct Sdl
 {
     decltype(&SDL_SetHint) setHint;
     decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_QuitSubSystem) quitSubSystem;
     decltype(&SDL_RWFromConstMem) rwFromConstMem;
     decltype(&SDL_LoadWAV_RW) loadWavRw;
     decltype(&SDL_FreeWAV) freeWav;
     decltype(&SDL_OpenAudioDevice) openAudioDevice;
+    decltype(&SDL_GetAudioDeviceStatus) getAudioDeviceStatus;
     decltype(&SDL_QueueAudio) queueAudio;
+    decltype(&SDL_ClearQueuedAudio) clearQueuedAudio;
     decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
     decltype(&SDL_GetQueuedAudioSize) getQueuedAudioSize;
     decltype(&SDL_CloseAudioDevice) closeAudioDevice;
@@ -48,10 +52,13 @@ const Sdl *sdl()
             return nullptr;
         static Sdl s;
         if (!(resolve(library, "SDL_SetHint", s.setHint) && resolve(library, "SDL_InitSubSystem", s.initSubSystem)
+              && resolve(library, "SDL_QuitSubSystem", s.quitSubSystem)
               && resolve(library, "SDL_RWFromConstMem", s.rwFromConstMem)
               && resolve(library, "SDL_LoadWAV_RW", s.loadWavRw) && resolve(library, "SDL_FreeWAV", s.freeWav)
               && resolve(library, "SDL_OpenAudioDevice", s.openAudioDevice)
+              && resolve(library, "SDL_GetAudioDeviceStatus", s.getAudioDeviceStatus)
               && resolve(library, "SDL_QueueAudio", s.queueAudio)
+              && resolve(library, "SDL_ClearQueuedAudio", s.clearQueuedAudio)
               && resolve(library, "SDL_PauseAudioDevice", s.pauseAudioDevice)
               && resolve(library, "SDL_GetQueuedAudioSize", s.getQueuedAudioSize)
               && resolve(library, "SDL_CloseAudioDevice", s.closeAudioDevice)))
@@ -63,13 +70,95 @@ const Sdl *sdl()
     return loaded;
 }
 
-bool playing = false;
+// What a sound effect can be. A rate or length outside these is a damaged header: played as
+// it says, a 1 Hz wave would hold the game for hours.
+constexpr int minFrequency = 8000;
+constexpr int maxFrequency = 192000;
+constexpr int maxChannels = 8;
+constexpr double maxSeconds = 30.0;
+// The largest wave file read at all: 30 s of 192 kHz stereo 32-bit samples is about 46 MB.
+constexpr qint64 maxFileBytes = 48 * 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
-void sleepMs(int ms)
+// A device buffer of about 3 ms: the game waits for it after every sound.
+int smallBuffer(int frequency)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    int samples = 16;
+    while (samples * 2 <= frequency * 3 / 1000)
+        samples *= 2;
+    return samples;
+}
+
+// A wave whose tail the device has not taken by its due time plus this is cut off there.
+constexpr auto lateMargin = std::chrono::milliseconds(50);
+
+struct Device
+{
+    SDL_AudioDeviceID id = 0;
+    SDL_AudioSpec spec{};
+    Clock::duration latency{};
+};
+
+Device device;
+int opens = 0;
+bool playing = false;
+
+void closeDevice()
+{
+    if (device.id != 0) {
+        sdl()->closeAudioDevice(device.id);
+        device = Device{};
+    }
+}
+
+void closeAtExit()
+{
+    closeDevice();
+    sdl()->quitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The open device in the wave's format; a lost device (a sound server that went away) or one
+// in another format is closed and opened anew. False when no device can be opened.
+bool deviceFor(const Sdl &api, const Wave &wave)
+{
+    if (device.id != 0) {
+        const bool sameFormat = device.spec.freq == wave.frequency && device.spec.format == wave.format
+                                && device.spec.channels == wave.channels;
+        if (sameFormat && api.getAudioDeviceStatus(device.id) != SDL_AUDIO_STOPPED)
+            return true;
+        closeDevice();
+    }
+    SDL_AudioSpec want{};
+    want.freq = wave.frequency;
+    want.format = wave.format;
+    want.channels = static_cast<Uint8>(wave.channels);
+    want.samples = static_cast<Uint16>(smallBuffer(wave.frequency));
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts, so the spec obtained is the wave's own.
+    const SDL_AudioDeviceID id = api.openAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0)
+        return false;
+    ++opens;
+    static const bool registered = std::atexit(closeAtExit) == 0;
+    (void)registered;
+    device.id = id;
+    device.spec = have;
+    const int samples = std::clamp<int>(have.samples, 1, 4096);
+    device.latency = std::chrono::microseconds(std::int64_t(samples) * 1000000 / have.freq);
+    return true;
+}
+
+// Reads the wave file, refusing one too large to be a sound effect before reading it.
+std::optional<QByteArray> readWaveFile(const char *path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes)
+        return std::nullopt;
+    QByteArray data = file.read(maxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || data.size() > maxFileBytes)
+        return std::nullopt;
+    return data;
 }
 
 } // namespace
@@ -83,7 +172,7 @@ double Wave::seconds() const
 std::optional<Wave> loadWave(QByteArrayView data)
 {
     const Sdl *api = sdl();
-    if (!api)
+    if (!api || data.size() > maxFileBytes)
         return std::nullopt;
     SDL_RWops *rw = api->rwFromConstMem(data.data(), static_cast<int>(data.size()));
     if (!rw)
@@ -97,51 +186,56 @@ std::optional<Wave> loadWave(QByteArrayView data)
     wave.frequency = spec.freq;
     wave.format = spec.format;
     wave.channels = spec.channels;
+    if (wave.frequency < minFrequency || wave.frequency > maxFrequency || wave.channels < 1
+        || wave.channels > maxChannels || SDL_AUDIO_BITSIZE(wave.format) == 0) {
+        api->freeWav(buffer);
+        return std::nullopt;
+    }
     wave.samples.assign(buffer, buffer + length);
     api->freeWav(buffer);
-    if (wave.frequency <= 0 || wave.channels <= 0)
+    if (wave.seconds() > maxSeconds)
         return std::nullopt;
     return wave;
+}
+
+int soundDeviceOpens()
+{
+    return opens;
 }
 
 bool sndPlaySoundA(const char *path, unsigned flags)
 {
     if (playing && (flags & SND_NOSTOP))
         return false;
-    QByteArray data;
-    try {
-        data = readWholeFile(QFile::decodeName(path));
-    } catch (...) {
+    const std::optional<QByteArray> data = readWaveFile(path);
+    if (!data)
         return false;
-    }
-    const std::optional<Wave> wave = loadWave(data);
+    const std::optional<Wave> wave = loadWave(*data);
     const Sdl *api = sdl();
-    if (!wave || wave->samples.empty() || !api || !api->audioReady)
+    if (!wave || wave->samples.empty() || !api || !api->audioReady || !deviceFor(*api, *wave))
         return false;
 
-    SDL_AudioSpec want{};
-    want.freq = wave->frequency;
-    want.format = wave->format;
-    want.channels = static_cast<Uint8>(wave->channels);
-    want.samples = 512;
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device = api->openAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0)
-        return false;
     playing = true;
-    api->queueAudio(device, wave->samples.data(), static_cast<Uint32>(wave->samples.size()));
-    api->pauseAudioDevice(device, 0);
     const auto start = Clock::now();
-    const auto length = std::chrono::milliseconds(static_cast<int>(wave->seconds() * 1000.0) + 1);
-    while (api->getQueuedAudioSize(device) > 0 && Clock::now() - start < length + std::chrono::seconds(2))
-        sleepMs(2);
-    // The queue is empty once the last buffer was handed to the device; wait until it has been
-    // heard, and in any case not less than the sound's own length.
-    const auto buffer = std::chrono::milliseconds(have.freq > 0 ? have.samples * 1000 / have.freq + 1 : 30);
-    const auto until = std::max(start + length, Clock::now() + buffer);
-    while (Clock::now() < until)
-        sleepMs(1);
-    api->closeAudioDevice(device);
+    if (api->queueAudio(device.id, wave->samples.data(), static_cast<Uint32>(wave->samples.size())) != 0) {
+        playing = false;
+        return false;
+    }
+    api->pauseAudioDevice(device.id, 0);
+    const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave->seconds()));
+    // Heard to its end: its own length after the start plus one device buffer, or one buffer
+    // after the device took its last samples when it was late; never later than the margin.
+    const auto due = start + length + device.latency;
+    const auto last = due + lateMargin;
+    std::this_thread::sleep_until(due);
+    if (api->getQueuedAudioSize(device.id) > 0) {
+        while (api->getQueuedAudioSize(device.id) > 0 && Clock::now() < last)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_until(std::min(Clock::now() + device.latency, last));
+    }
+    // A device that fell that far behind drops the rest rather than sound over the next one.
+    api->clearQueuedAudio(device.id);
+    api->pauseAudioDevice(device.id, 1);
     playing = false;
     return true;
 }
