@@ -64,7 +64,8 @@ QByteArray settled(qint64 from)
 {
     QElapsedTimer waited;
     waited.start();
-    while (mark() < from + 32768 && waited.elapsed() < 2000)
+    const qint64 now = mark();
+    while (mark() < now + 32768 && waited.elapsed() < 2000)
         QTest::qWait(10);
     return heardSince(from);
 }
