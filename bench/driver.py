@@ -182,16 +182,19 @@ def main():
 
         if "press" in selected:
             progress(f"press with sound ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs of {args.presses}")
-            ratios, presses = [], []
+            ratios, handler_ratios, presses, handlers = [], [], [], []
             for _ in range(args.runs):
                 _, a = r.run("velmira-bench", "press", args.presses)
                 check_sound(a, "press")
-                p = statistics.median(a["press_ns"])
+                p, h = statistics.median(a["press_ns"]), statistics.median(a["pressed_ns"])
                 click = one(a, "sound_ns")
                 ratios.append(p / click)
-                presses.append(p)
+                handler_ratios.append(h / click)
+                presses.append(p), handlers.append(h)
             rows.append(Row("press to drag cursor, sound on / click's length", ratios, 1.10, "x",
                             f"{ms(statistics.median(presses))} / {ms(click)}"))
+            rows.append(Row("  the press alone (pick-up sound) / click's length", handler_ratios, None, "x",
+                            f"{ms(statistics.median(handlers))} / {ms(click)}"))
 
         if "dropsound" in selected:
             progress(f"drop with sound ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs of {args.drop_pairs} pairs")
@@ -232,6 +235,14 @@ def main():
                 ratios.append(one(a, "cpu_ns") / one(a, "wall_ns"))
                 cpus.append(one(a, "cpu_ns"))
             rows.append(Row(f"idle CPU time / wall time ({args.idle_seconds} s)", ratios, 0.01, "%",
+                            f"{ms(statistics.median(cpus))} / {args.idle_seconds} s"))
+            # The same after one sound: the audio device stays open, paused, for the run.
+            ratios, cpus = [], []
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "idlesound", args.idle_seconds, timeout=args.idle_seconds + 120)
+                ratios.append(one(a, "cpu_ns") / one(a, "wall_ns"))
+                cpus.append(one(a, "cpu_ns"))
+            rows.append(Row(f"  the same after a sound, device open ({args.idle_seconds} s)", ratios, 0.01, "%",
                             f"{ms(statistics.median(cpus))} / {args.idle_seconds} s"))
 
         if "extract" in selected:

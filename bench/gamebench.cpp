@@ -6,6 +6,7 @@
 #include "app/gamestate.h"
 #include "app/startup.h"
 #include "pack/pack.h"
+#include "pack/sound.h"
 #include "platform/application.h"
 #include "platform/picturebox.h"
 #include "platform/sound.h"
@@ -83,6 +84,7 @@ void reportAudio()
     const char *driver = current ? current() : nullptr;
     std::printf("audio_driver=%s\n", driver ? driver : "none");
     bench::report("device_opens", soundDeviceOpens());
+    bench::report("cut_short", soundsCutShort());
 }
 
 // Reports when the move counter has been painted showing moves.
@@ -239,8 +241,8 @@ void dropMeasure(int pairs, bool sound)
 
 // --- a press with sound on: press on the top disc to the drag cursor shown ---
 
-// The press and a move past the threshold are queued together, as a player's hand makes them:
-// the move is handled once the pick-up sound has let the game go, and sets the drag cursor.
+// The press, then a move past the threshold, as a player's hand makes them: the move is
+// handled once the pick-up sound has let the game go, and sets the drag cursor.
 void pressMeasure(int presses)
 {
     frmLog->Be1->trigger();
@@ -250,26 +252,23 @@ void pressMeasure(int presses)
         const int n = frmLog->darab(frmLog->img[0]);
         PictureBox *top = frmLog->img[n - 1];
         const QPoint press = centreOf(top);
-        const QPoint moved = press + QPoint(0, -8);
-        auto post = [](QWidget *to, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
-            QCoreApplication::postEvent(to, new QMouseEvent(type, QPointF(to->mapFromGlobal(global)), QPointF(global),
-                                                            button, buttons, Qt::NoModifier));
-        };
+        const QPoint moved = press + QPoint(0, -20); // past any drag threshold
         const qint64 start = bench::monotonicNs();
-        post(top, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-        post(top, QEvent::MouseMove, moved, Qt::NoButton, Qt::LeftButton);
-        while (!QGuiApplication::overrideCursor() && bench::monotonicNs() - start < 5'000'000'000)
-            QCoreApplication::processEvents();
+        sendMouse(top, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        const qint64 pressed = bench::monotonicNs() - start;
+        sendMouse(top, QEvent::MouseMove, moved, Qt::NoButton, Qt::LeftButton);
         const qint64 time = bench::monotonicNs() - start;
         if (!QGuiApplication::overrideCursor())
             fail("the press did not start a drag");
-        // Released over its own slot: no move.
+        // Released over its own peg: no move.
         sendMouse(top, QEvent::MouseButtonRelease, moved, Qt::LeftButton, Qt::NoButton);
         if (QGuiApplication::overrideCursor() || GameState.moveCount != 0)
             fail("the drag did not end without a move");
         bench::settle(30);
-        if (i >= warmUp)
+        if (i >= warmUp) {
             bench::report("press_ns", time);
+            bench::report("pressed_ns", pressed); // the press handler alone: the sound's part
+        }
     }
     reportAudio();
     application->terminate();
@@ -277,10 +276,16 @@ void pressMeasure(int presses)
 
 // --- idle: CPU time while the clock of a running game ticks ---
 
-void idleMeasure(int seconds)
+void idleMeasure(int seconds, bool afterSound)
 {
     if (!GameState.gameRunning || !frmLog->t1->isActive())
         fail("the game's clock is not running");
+    if (afterSound) { // the audio device then stays open, paused
+        frmLog->Be1->trigger();
+        play(QStringLiteral("klikk.wav"));
+        if (soundDeviceOpens() != 1)
+            fail("no audio device");
+    }
     const qint64 cpu = bench::cpuNs();
     const qint64 wall = bench::monotonicNs();
     bench::settle(seconds * 1000);
@@ -307,7 +312,7 @@ int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
             return;
         }
         // The measured work starts on a window that has settled after its first frame.
-        QTimer::singleShot(mode == "idle" ? 1000 : 200, [&] {
+        QTimer::singleShot(mode.startsWith("idle") ? 1000 : 200, [&] {
             if (mode == "replay")
                 replayMeasure();
             else if (mode == "replay2")
@@ -317,10 +322,10 @@ int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
             else if (mode == "press")
                 pressMeasure(count);
             else
-                idleMeasure(count);
+                idleMeasure(count, mode == "idlesound");
         });
     });
-    startWatchdog(mode == "idle" ? count + 60 : 120);
+    startWatchdog(mode.startsWith("idle") ? count + 60 : 120);
     showMainWindow();
     application->run();
     destroyWindows();
@@ -424,8 +429,8 @@ int main(int argc, char *argv[])
         return runWindowed(argc, argv, mode, 0);
     if (mode == "drop" || mode == "dropsound" || mode == "press")
         return runWindowed(argc, argv, mode, count ? count : 10);
-    if (mode == "idle")
+    if (mode == "idle" || mode == "idlesound")
         return runWindowed(argc, argv, mode, count ? count : 10);
-    std::fprintf(stderr, "usage: velmira-bench startup|show|replay|replay2|drop [pairs]|dropsound [pairs]|press [presses]|idle [seconds]|extract [rounds]\n");
+    std::fprintf(stderr, "usage: velmira-bench startup|show|replay|replay2|drop [pairs]|dropsound [pairs]|press [presses]|idle [seconds]|idlesound [seconds]|extract [rounds]\n");
     return 2;
 }

@@ -33,6 +33,8 @@ struct Sdl
     decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
     decltype(&SDL_GetQueuedAudioSize) getQueuedAudioSize;
     decltype(&SDL_CloseAudioDevice) closeAudioDevice;
+    decltype(&SDL_LockAudioDevice) lockAudioDevice;
+    decltype(&SDL_UnlockAudioDevice) unlockAudioDevice;
     bool audioReady = false;
 };
 
@@ -61,7 +63,9 @@ const Sdl *sdl()
               && resolve(library, "SDL_ClearQueuedAudio", s.clearQueuedAudio)
               && resolve(library, "SDL_PauseAudioDevice", s.pauseAudioDevice)
               && resolve(library, "SDL_GetQueuedAudioSize", s.getQueuedAudioSize)
-              && resolve(library, "SDL_CloseAudioDevice", s.closeAudioDevice)))
+              && resolve(library, "SDL_CloseAudioDevice", s.closeAudioDevice)
+              && resolve(library, "SDL_LockAudioDevice", s.lockAudioDevice)
+              && resolve(library, "SDL_UnlockAudioDevice", s.unlockAudioDevice)))
             return nullptr;
         s.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         s.audioReady = s.initSubSystem(SDL_INIT_AUDIO) == 0;
@@ -90,23 +94,41 @@ int smallBuffer(int frequency)
     return samples;
 }
 
-// A wave whose tail the device has not taken by its due time plus this is cut off there.
-constexpr auto lateMargin = std::chrono::milliseconds(50);
-
+// Between sounds the device is paused and also locked: a paused SDL device still wakes at
+// every buffer to hand silence to the driver (some hundred times a second with a small
+// buffer), a locked one holds its thread still.
 struct Device
 {
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
     Clock::duration latency{};
+    bool locked = false;
 };
 
 Device device;
+// A wave whose tail the device has not taken by its due time plus two buffers is cut off
+// there: the game never waits on a sound server that has fallen behind.
+Clock::duration lateMargin()
+{
+    return std::max<Clock::duration>(2 * device.latency, std::chrono::milliseconds(4));
+}
+
 int opens = 0;
+int late = 0;
 bool playing = false;
+
+void unlock()
+{
+    if (device.locked) {
+        sdl()->unlockAudioDevice(device.id);
+        device.locked = false;
+    }
+}
 
 void closeDevice()
 {
     if (device.id != 0) {
+        unlock(); // closing waits for the device's thread
         sdl()->closeAudioDevice(device.id);
         device = Device{};
     }
@@ -123,6 +145,7 @@ void closeAtExit()
 bool deviceFor(const Sdl &api, const Wave &wave)
 {
     if (device.id != 0) {
+        unlock();
         const bool sameFormat = device.spec.freq == wave.frequency && device.spec.format == wave.format
                                 && device.spec.channels == wave.channels;
         if (sameFormat && api.getAudioDeviceStatus(device.id) != SDL_AUDIO_STOPPED)
@@ -203,6 +226,46 @@ int soundDeviceOpens()
     return opens;
 }
 
+int soundsCutShort()
+{
+    return late;
+}
+
+namespace {
+
+enum class Outcome { Played, Lost, Failed };
+
+// Plays the wave on the open device and waits until it has been heard: its own length after
+// the start plus one device buffer, or one buffer after the device took its last samples when
+// it was late; never later than the margin. A device lost meanwhile ends the wait at once.
+Outcome playOn(const Sdl &api, const Wave &wave)
+{
+    const auto start = Clock::now();
+    if (api.queueAudio(device.id, wave.samples.data(), static_cast<Uint32>(wave.samples.size())) != 0)
+        return Outcome::Failed;
+    api.pauseAudioDevice(device.id, 0);
+    const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave.seconds()));
+    const auto due = start + length + device.latency;
+    const auto last = due + lateMargin();
+    const auto lost = [&] { return api.getAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED; };
+    for (auto now = Clock::now(); now < due; now = Clock::now()) {
+        if (lost())
+            return Outcome::Lost;
+        std::this_thread::sleep_until(std::min(now + std::chrono::milliseconds(2), due));
+    }
+    if (api.getQueuedAudioSize(device.id) > 0) {
+        while (api.getQueuedAudioSize(device.id) > 0 && Clock::now() < last) {
+            if (lost())
+                return Outcome::Lost;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_until(std::min(Clock::now() + device.latency, last));
+    }
+    return Outcome::Played;
+}
+
+} // namespace
+
 bool sndPlaySoundA(const char *path, unsigned flags)
 {
     if (playing && (flags & SND_NOSTOP))
@@ -216,26 +279,22 @@ bool sndPlaySoundA(const char *path, unsigned flags)
         return false;
 
     playing = true;
-    const auto start = Clock::now();
-    if (api->queueAudio(device.id, wave->samples.data(), static_cast<Uint32>(wave->samples.size())) != 0) {
-        playing = false;
-        return false;
+    Outcome outcome = playOn(*api, *wave);
+    // A device found lost (the sound server went away while the game was idle) is opened
+    // again and the sound played there, once.
+    if (outcome == Outcome::Lost) {
+        closeDevice();
+        outcome = deviceFor(*api, *wave) ? playOn(*api, *wave) : Outcome::Failed;
     }
-    api->pauseAudioDevice(device.id, 0);
-    const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave->seconds()));
-    // Heard to its end: its own length after the start plus one device buffer, or one buffer
-    // after the device took its last samples when it was late; never later than the margin.
-    const auto due = start + length + device.latency;
-    const auto last = due + lateMargin;
-    std::this_thread::sleep_until(due);
-    if (api->getQueuedAudioSize(device.id) > 0) {
-        while (api->getQueuedAudioSize(device.id) > 0 && Clock::now() < last)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_until(std::min(Clock::now() + device.latency, last));
+    if (device.id != 0) {
+        // A device that fell that far behind drops the rest rather than sound over the next one.
+        if (outcome == Outcome::Played && api->getQueuedAudioSize(device.id) > 0)
+            ++late;
+        api->clearQueuedAudio(device.id);
+        api->pauseAudioDevice(device.id, 1);
+        api->lockAudioDevice(device.id);
+        device.locked = true;
     }
-    // A device that fell that far behind drops the rest rather than sound over the next one.
-    api->clearQueuedAudio(device.id);
-    api->pauseAudioDevice(device.id, 1);
     playing = false;
-    return true;
+    return outcome == Outcome::Played;
 }

@@ -17,6 +17,9 @@ bool sndPlaySoundA(const char *path, unsigned flags);
 // How many times an audio device has been opened in this process (one for the whole run,
 // unless the device was lost or a wave of another format came).
 int soundDeviceOpens();
+// How many sounds the device had not taken whole when their time was up (a sound server that
+// fell behind); their rest was dropped.
+int soundsCutShort();
 
 // A wave decoded for playback: samples in the device's format.
 struct Wave

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
 
@@ -45,35 +46,39 @@ QByteArray heardSince(qint64 from)
     return file.readAll();
 }
 
-// The driver writes through a stdio buffer, and the idle device keeps writing silence: what
-// was played reaches the file a moment later. Waits until it has, or until the recording has
-// grown well past what was played (silence pushing it out).
-bool heard(qint64 from, const QByteArray &sound)
+QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBytes, char fill = '\x11');
+
+// The driver writes through a stdio buffer, and between sounds the device stands still: what
+// was played reaches the file when more follows. A sound of silence in the same format (so on
+// the same device) pushes it out.
+void flush(quint32 rate = 22050)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!heardSince(from).contains(sound)) {
-        if (waited.elapsed() > 3000)
-            return false;
-        QTest::qWait(10);
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("silence%1.wav").arg(rate));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(waveFile(rate, 1, 16, 16384, '\0'));
     }
-    return true;
+    QVERIFY(sndPlaySoundA(QFile::encodeName(path).constData(), SND_NOSTOP));
+}
+
+bool heard(qint64 from, const QByteArray &sound, quint32 rate = 22050)
+{
+    flush(rate);
+    return heardSince(from).contains(sound);
 }
 
 QByteArray settled(qint64 from)
 {
-    QElapsedTimer waited;
-    waited.start();
-    const qint64 now = mark();
-    while (mark() < now + 32768 && waited.elapsed() < 2000)
-        QTest::qWait(10);
+    flush();
     return heardSince(from);
 }
 
 // A mark behind which nothing played earlier can still be waiting in the driver's buffer.
 qint64 quietMark()
 {
-    settled(mark());
+    flush();
     return mark();
 }
 
@@ -97,9 +102,9 @@ Wave member(const QByteArray &name)
 }
 
 // A PCM wave file with the header's numbers as given and dataBytes of a quiet tone.
-QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBytes)
+QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBytes, char fill)
 {
-    QByteArray file(44 + qsizetype(dataBytes), '\x11');
+    QByteArray file(44 + qsizetype(dataBytes), fill);
     char *h = file.data();
     auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, h + at); };
     auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, h + at); };
@@ -197,31 +202,29 @@ void TestSound::lostDeviceIsOpenedAgain()
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("on", "500"));
     QVERIFY(startGame());
-    // A tone in another format than the pack's sounds: the device is opened anew for it.
-    const QByteArray tone = waveFile(8000, 1, 16, 800);
+    // Half a second in another format than the pack's sounds: the device is opened anew for it.
+    // (At 11025 Hz the disk driver, which sleeps whole milliseconds, keeps ahead of the clock.)
+    const QByteArray tone = waveFile(11025, 1, 16, 11026);
     folder.write("tone.wav", tone);
     const QByteArray tonePath = QFile::encodeName(folder.path("tone.wav"));
-    // A file that refuses every write: the disk driver reports its device lost.
+    // A file that refuses every write once the driver's buffer is full: the device is lost
+    // while the tone plays, opened again at once and lost again.
     qputenv("SDL_DISKAUDIOFILE", "/dev/full");
     const int opens = soundDeviceOpens();
-    sndPlaySoundA(tonePath.constData(), SND_NOSTOP);
-    QCOMPARE(soundDeviceOpens(), opens + 1);
-    QTest::qWait(300); // the driver's thread meets the failing write
-    sndPlaySoundA(tonePath.constData(), SND_NOSTOP);
+    QVERIFY(!sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
     QCOMPARE(soundDeviceOpens(), opens + 2);
     // Back to a working device: the next sound opens it, is heard and waited for.
     qputenv("SDL_DISKAUDIOFILE", recording);
-    QTest::qWait(300);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
-    QVERIFY(timer.elapsed() >= 50);
+    QVERIFY(timer.elapsed() >= 500);
     QCOMPARE(soundDeviceOpens(), opens + 3);
-    QVERIFY(heard(0, tone.mid(44)));
+    QVERIFY(heard(0, tone.mid(44), 11025)); // a reopened recording starts anew
     // The pack's sounds take the device back to their format.
     play(QStringLiteral("klikk.wav"));
     QCOMPARE(soundDeviceOpens(), opens + 4);
-    QVERIFY(heard(0, bytesOf(member("klikk.wav")))); // a reopened recording starts anew
+    QVERIFY(heard(0, bytesOf(member("klikk.wav"))));
     endGame();
 }
 
