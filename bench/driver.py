@@ -70,6 +70,12 @@ def check_sound(values, what):
         sys.exit(f"{what}: the sounds went to SDL's {driver!r} driver, not {wanted!r}")
     if one(values, "device_opens") != 1:
         sys.exit(f"{what}: the audio device was opened {one(values, 'device_opens')} times, not once")
+    return one(values, "cut_short")
+
+
+def cut_note(cut):
+    # Sounds whose tail the server had not taken in time (dropped, not waited for).
+    return f"; {cut} sounds cut short" if cut else ""
 
 
 def one(values, key):
@@ -182,46 +188,46 @@ def main():
 
         if "press" in selected:
             progress(f"press with sound ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs of {args.presses}")
-            ratios, handler_ratios, presses, handlers = [], [], [], []
+            ratios, handler_ratios, presses, handlers, cut = [], [], [], [], 0
             for _ in range(args.runs):
                 _, a = r.run("velmira-bench", "press", args.presses)
-                check_sound(a, "press")
+                cut += check_sound(a, "press")
                 p, h = statistics.median(a["press_ns"]), statistics.median(a["pressed_ns"])
                 click = one(a, "sound_ns")
                 ratios.append(p / click)
                 handler_ratios.append(h / click)
                 presses.append(p), handlers.append(h)
             rows.append(Row("press to drag cursor, sound on / click's length", ratios, 1.10, "x",
-                            f"{ms(statistics.median(presses))} / {ms(click)}"))
+                            f"{ms(statistics.median(presses))} / {ms(click)}{cut_note(cut)}"))
             rows.append(Row("  the press alone (pick-up sound) / click's length", handler_ratios, None, "x",
                             f"{ms(statistics.median(handlers))} / {ms(click)}"))
 
         if "dropsound" in selected:
             progress(f"drop with sound ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs of {args.drop_pairs} pairs")
-            ratios, drops = [], []
+            ratios, drops, cut = [], [], 0
             for _ in range(args.runs):
                 _, a = r.run("velmira-bench", "dropsound", args.drop_pairs)
-                check_sound(a, "dropsound")
+                cut += check_sound(a, "dropsound")
                 d = statistics.median(a["drop_ns"])
                 place = one(a, "sound_ns")
                 ratios.append(d / place)
                 drops.append(d)
             rows.append(Row("drop to counter repainted, sound on / placing sound's length", ratios, 1.10, "x",
-                            f"{ms(statistics.median(drops))} / {ms(place)}"))
+                            f"{ms(statistics.median(drops))} / {ms(place)}{cut_note(cut)}"))
 
         if "replay2" in selected:
             progress(f"replay, speed 2, 5 discs, sound on ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs")
-            ratios, times = [], []
+            ratios, times, cut = [], [], 0
             for _ in range(args.runs):
                 _, a = r.run("velmira-bench", "replay2")
-                check_sound(a, "replay2")
+                cut += check_sound(a, "replay2")
                 if one(a, "moves") != 31:
                     sys.exit(f"the replay made {one(a, 'moves')} moves, not 31")
                 floor = 31 * max(SPEED2_NS, one(a, "sound_ns"))
                 ratios.append(one(a, "replay_ns") / floor)
                 times.append(one(a, "replay_ns"))
             rows.append(Row("replay \"&2\", 5 discs, sound on / 31 x max(200 ms, sound)", ratios, 1.05, "x",
-                            f"{ms(statistics.median(times))} / {ms(floor)}"))
+                            f"{ms(statistics.median(times))} / {ms(floor)}{cut_note(cut)}"))
 
         if "startup" in selected:
             rows.append(Row("peak memory after start-up / bare window", mems, 1.15, "x",

@@ -87,17 +87,17 @@ void reportAudio()
     bench::report("cut_short", soundsCutShort());
 }
 
-// Reports when the move counter has been painted showing moves.
-class CounterWatch : public QObject
+// Sees the events of an object before it handles them.
+class EventWatch : public QObject
 {
 public:
-    std::function<void()> onPaint;
+    std::function<void(QEvent *)> onEvent;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && onPaint)
-            onPaint();
+        if (onEvent)
+            onEvent(event);
         return false;
     }
 };
@@ -125,8 +125,8 @@ void replayMeasure()
         fail("the demonstration did not start");
 }
 
-// Speed "&2", 5 discs, sound on: from the start to the 31st move's counter painted, each step
-// holding the game for the placing sound.
+// Speed "&2", 5 discs, sound on: from the replay timer's first tick (the first step begins) to
+// the 31st move's counter painted, each step holding the game for the placing sound.
 void replay2Measure()
 {
     frmLog->Be1->trigger();
@@ -134,8 +134,16 @@ void replay2Measure()
     frmLog->N1Nagyonknny1->trigger();
     bench::report("sound_ns", soundLength("korong.wav"));
     static qint64 start = 0;
-    static CounterWatch watch;
-    watch.onPaint = [] {
+    static EventWatch watch;
+    static EventWatch firstTick; // its event filter sees the timer event before the game
+    firstTick.onEvent = [](QEvent *event) {
+        if (event->type() == QEvent::Timer && start == 0 && GameState.moveCount == 0)
+            start = bench::monotonicNs();
+    };
+    frmLog->Tkes->installEventFilter(&firstTick);
+    watch.onEvent = [](QEvent *event) {
+        if (event->type() != QEvent::Paint)
+            return;
         if (start == 0 || GameState.moveCount != 31)
             return;
         bench::report("replay_ns", bench::monotonicNs() - start);
@@ -149,7 +157,6 @@ void replay2Measure()
         });
     };
     frmLog->lblLepes->installEventFilter(&watch);
-    start = bench::monotonicNs();
     frmLog->Indt1->trigger();
     if (!GameState.demoRunning)
         fail("the demonstration did not start");

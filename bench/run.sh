@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMIRA_BENCH_BUILD:-$root/build-bench}
 
 # What only the benchmarks need: the sound server and the peer puzzle.
-bench_packages=(pulseaudio sgt-puzzles)
+bench_packages=(pulseaudio pulseaudio-utils sgt-puzzles)
 missing=()
 for p in "${bench_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -23,6 +23,7 @@ fi
 work=$(mktemp -d /tmp/velmira-bench-run.XXXXXX)
 xvfb_pid=
 pulse_pid=
+keeper_pid=
 stop() {
   if [ -n "$1" ]; then
     kill "$1" 2>/dev/null || true
@@ -30,6 +31,7 @@ stop() {
   fi
 }
 cleanup() {
+  stop "$keeper_pid"
   stop "$pulse_pid"
   stop "$xvfb_pid"
   rm -rf "$work"
@@ -66,12 +68,17 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -S "$work/pulse-runtime/pulse/native" ] || { echo "PulseAudio did not start" >&2; exit 1; }
+export PULSE_SERVER="unix:$work/pulse-runtime/pulse/native"
+# A stream of silence at 10 ms keeps the null sink running at a desktop's latency, as a sound
+# card's sink runs: idle, the null sink sleeps up to 2 s at a time, and a new stream's first
+# samples would wait for it to wake.
+pacat --playback --raw --latency-msec=10 --client-name=bench-keeper </dev/zero 2>"$work/keeper.log" &
+keeper_pid=$!
 
 mkdir -m 700 "$work/runtime"
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 export SDL_AUDIODRIVER=pulseaudio
-export PULSE_SERVER="unix:$work/pulse-runtime/pulse/native"
 export XDG_RUNTIME_DIR="$work/runtime"
 # No session bus: Qt's attempt to reach one then fails at once instead of spawning dbus-launch.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"

@@ -106,11 +106,11 @@ struct Device
 };
 
 Device device;
-// A wave whose tail the device has not taken by its due time plus two buffers is cut off
-// there: the game never waits on a sound server that has fallen behind.
+// A wave whose tail the device has not taken one buffer after its due time is cut off there:
+// the game never waits on a sound server that has fallen behind.
 Clock::duration lateMargin()
 {
-    return std::max<Clock::duration>(2 * device.latency, std::chrono::milliseconds(4));
+    return std::max<Clock::duration>(device.latency, std::chrono::milliseconds(2));
 }
 
 int opens = 0;
@@ -237,7 +237,7 @@ enum class Outcome { Played, Lost, Failed };
 
 // Plays the wave on the open device and waits until it has been heard: its own length after
 // the start plus one device buffer, or one buffer after the device took its last samples when
-// it was late; never later than the margin. A device lost meanwhile ends the wait at once.
+// it was late; never later than one more buffer. A device lost meanwhile ends the wait at once.
 Outcome playOn(const Sdl &api, const Wave &wave)
 {
     const auto start = Clock::now();
