@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -210,6 +211,7 @@ void TestSound::lostDeviceIsOpenedAgain()
     // A file that refuses every write once the driver's buffer is full: the device is lost
     // while the tone plays, opened again at once and lost again.
     qputenv("SDL_DISKAUDIOFILE", "/dev/full");
+    const auto restore = qScopeGuard([] { qputenv("SDL_DISKAUDIOFILE", recording); });
     const int opens = soundDeviceOpens();
     QVERIFY(!sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
     QCOMPARE(soundDeviceOpens(), opens + 2);
