@@ -1,5 +1,6 @@
 // barereplay.cpp: the replay baseline: a bare Qt program that moves a picture between two labels
-// 511 times on a 1 ms timer, repainting a 790 x 387 panel and a counter label at each tick.
+// 511 times on a precise timer (10 ms, the game's shortest replay interval, or the interval
+// given as the argument), repainting a 790 x 387 panel and a counter label at each tick.
 #include "bench/benchsupport.h"
 
 #include <QFrame>
@@ -12,6 +13,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -75,7 +79,7 @@ int main(int argc, char *argv[])
         window.move(screen->availableGeometry().center() - window.rect().center());
 
     QTimer timer;
-    timer.setInterval(1);
+    timer.setInterval(argc > 1 ? std::max(1, std::atoi(argv[1])) : 10);
     timer.setTimerType(Qt::PreciseTimer);
     int done = 0;
     qint64 start = 0;

@@ -10,9 +10,15 @@ import sys
 import tempfile
 import time
 
+import firstframe
+
 TRV_INI = b"[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=3\r\nintro_speed=500\r\n"
 PLAY_FILES = ("trvres.idx", "trvres.pak", "tarvohelp.hlp")
-REPLAY_FLOOR_NS = 511 * 1_000_000
+# The replay at speed "&1" against its timer floor: 511 steps of the shortest interval, 10 ms.
+REPLAY_FLOOR_NS = 511 * 10_000_000
+SPEED2_NS = 200_000_000
+SOUND_ROWS = {"press", "dropsound", "replay2"}
+ALL = ("startup", "replay", "drop", "idle", "extract", "press", "dropsound", "replay2", "peer")
 
 
 class Runner:
@@ -52,8 +58,24 @@ class Runner:
         for line in out.decode().splitlines():
             key, sep, value = line.partition("=")
             if sep:
-                values.setdefault(key, []).append(int(value))
+                values.setdefault(key, []).append(int(value) if value.lstrip("-").isdigit() else value)
         return spawn_ns, values
+
+
+def check_sound(values, what):
+    """A sound row counts only when a real server played it, on one device for the run."""
+    driver = one(values, "audio_driver")
+    wanted = os.environ.get("SDL_AUDIODRIVER", "")
+    if driver != wanted:
+        sys.exit(f"{what}: the sounds went to SDL's {driver!r} driver, not {wanted!r}")
+    if one(values, "device_opens") != 1:
+        sys.exit(f"{what}: the audio device was opened {one(values, 'device_opens')} times, not once")
+    return one(values, "cut_short")
+
+
+def cut_note(cut):
+    # Sounds whose tail the server had not taken in time (dropped, not waited for).
+    return f"; {cut} sounds cut short" if cut else ""
 
 
 def one(values, key):
@@ -101,9 +123,12 @@ def main():
     parser.add_argument("--drop-pairs", type=int, default=10)
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--extract-rounds", type=int, default=40)
-    parser.add_argument("--only", default="", help="comma-separated: startup,replay,drop,idle,extract")
+    parser.add_argument("--presses", type=int, default=10)
+    parser.add_argument("--only", default="", help="comma-separated: " + ",".join(ALL))
     args = parser.parse_args()
-    selected = set(args.only.split(",")) if args.only else {"startup", "replay", "drop", "idle", "extract"}
+    selected = set(args.only.split(",")) if args.only else set(ALL)
+    if selected - set(ALL):
+        sys.exit(f"unknown benchmark: {', '.join(sorted(selected - set(ALL)))}")
 
     rows = []
     with tempfile.TemporaryDirectory(prefix="velmira-bench-") as work:
@@ -124,7 +149,7 @@ def main():
                 mems.append(ma / mb)
                 game_t.append(ta), bare_t.append(tb), game_c.append(ca), bare_c.append(cb)
                 game_m.append(ma), bare_m.append(mb)
-            rows.append(Row("start-up to first frame / bare window", times, 1.25, "x",
+            rows.append(Row("start-up to first frame / bare window", times, 1.10, "x",
                             f"{ms(statistics.median(game_t))} / {ms(statistics.median(bare_t))}"))
             rows.append(Row("  its CPU time / bare window's", cpus, None, "x",
                             f"{ms(statistics.median(game_c))} / {ms(statistics.median(bare_c))}"))
@@ -143,7 +168,7 @@ def main():
                 bare.append(one(b, "replay_ns"))
                 game_c.append(one(a, "cpu_ns"))
                 bare_c.append(one(b, "cpu_ns"))
-            rows.append(Row("replay / timer floor 511 x 1 ms", [g / REPLAY_FLOOR_NS for g in game], 1.25, "x",
+            rows.append(Row("replay / timer floor 511 x 10 ms", [g / REPLAY_FLOOR_NS for g in game], 1.05, "x",
                             f"{ms(statistics.median(game))} / {ms(REPLAY_FLOOR_NS)}"))
             rows.append(Row("replay / bare replay program", [g / b for g, b in zip(game, bare)], 1.10, "x",
                             f"{ms(statistics.median(game))} / {ms(statistics.median(bare))}"))
@@ -161,8 +186,51 @@ def main():
             rows.append(Row("drop to counter repainted / window repaint", ratios, 1.50, "x",
                             f"{ms(statistics.median(drops))} / {ms(statistics.median(repaints))}"))
 
+        if "press" in selected:
+            progress(f"press with sound ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs of {args.presses}")
+            ratios, handler_ratios, presses, handlers, cut = [], [], [], [], 0
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "press", args.presses)
+                cut += check_sound(a, "press")
+                p, h = statistics.median(a["press_ns"]), statistics.median(a["pressed_ns"])
+                click = one(a, "sound_ns")
+                ratios.append(p / click)
+                handler_ratios.append(h / click)
+                presses.append(p), handlers.append(h)
+            rows.append(Row("press to drag cursor, sound on / click's length", ratios, 1.10, "x",
+                            f"{ms(statistics.median(presses))} / {ms(click)}{cut_note(cut)}"))
+            rows.append(Row("  the press alone (pick-up sound) / click's length", handler_ratios, None, "x",
+                            f"{ms(statistics.median(handlers))} / {ms(click)}"))
+
+        if "dropsound" in selected:
+            progress(f"drop with sound ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs of {args.drop_pairs} pairs")
+            ratios, drops, cut = [], [], 0
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "dropsound", args.drop_pairs)
+                cut += check_sound(a, "dropsound")
+                d = statistics.median(a["drop_ns"])
+                place = one(a, "sound_ns")
+                ratios.append(d / place)
+                drops.append(d)
+            rows.append(Row("drop to counter repainted, sound on / placing sound's length", ratios, 1.10, "x",
+                            f"{ms(statistics.median(drops))} / {ms(place)}{cut_note(cut)}"))
+
+        if "replay2" in selected:
+            progress(f"replay, speed 2, 5 discs, sound on ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs")
+            ratios, times, cut = [], [], 0
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "replay2")
+                cut += check_sound(a, "replay2")
+                if one(a, "moves") != 31:
+                    sys.exit(f"the replay made {one(a, 'moves')} moves, not 31")
+                floor = 31 * max(SPEED2_NS, one(a, "sound_ns"))
+                ratios.append(one(a, "replay_ns") / floor)
+                times.append(one(a, "replay_ns"))
+            rows.append(Row("replay \"&2\", 5 discs, sound on / 31 x max(200 ms, sound)", ratios, 1.05, "x",
+                            f"{ms(statistics.median(times))} / {ms(floor)}{cut_note(cut)}"))
+
         if "startup" in selected:
-            rows.append(Row("peak memory after start-up / bare window", mems, 1.30, "x",
+            rows.append(Row("peak memory after start-up / bare window", mems, 1.15, "x",
                             f"{statistics.median(game_m) / 1024:.1f} MiB / {statistics.median(bare_m) / 1024:.1f} MiB"))
 
         if "idle" in selected:
@@ -174,6 +242,14 @@ def main():
                 cpus.append(one(a, "cpu_ns"))
             rows.append(Row(f"idle CPU time / wall time ({args.idle_seconds} s)", ratios, 0.01, "%",
                             f"{ms(statistics.median(cpus))} / {args.idle_seconds} s"))
+            # The same after one sound: the audio device stays open, paused, for the run.
+            ratios, cpus = [], []
+            for _ in range(args.runs):
+                _, a = r.run("velmira-bench", "idlesound", args.idle_seconds, timeout=args.idle_seconds + 120)
+                ratios.append(one(a, "cpu_ns") / one(a, "wall_ns"))
+                cpus.append(one(a, "cpu_ns"))
+            rows.append(Row(f"  the same after a sound, device open ({args.idle_seconds} s)", ratios, 0.01, "%",
+                            f"{ms(statistics.median(cpus))} / {args.idle_seconds} s"))
 
         if "extract" in selected:
             progress(f"extraction: {args.runs} runs of {args.extract_rounds} rounds")
@@ -183,8 +259,29 @@ def main():
                 u, c = statistics.median(a["unpack_ns"]), statistics.median(a["copy_ns"])
                 ratios.append(u / c)
                 unpacks.append(u), copies.append(c)
-            rows.append(Row(f"extraction of all {one(a, 'members')} members / plain copy", ratios, 1.50, "x",
+            rows.append(Row(f"extraction of all {one(a, 'members')} members / plain copy", ratios, 1.30, "x",
                             f"{ms(statistics.median(unpacks))} / {ms(statistics.median(copies))}"))
+
+        if "peer" in selected:
+            peer = shutil.which("sgt-fifteen") or "/usr/games/sgt-fifteen"
+            progress(f"peer, {peer}: {args.startup_runs} pairs")
+            times, mems, game_t, peer_t, game_m, peer_m = ([] for _ in range(6))
+            game = os.path.join(args.bin, "velmira-bench")
+            for k in range(args.startup_runs + 1):  # the first pair warms the page cache
+                folder = r.fresh_play_folder()
+                ta, ma = firstframe.first_frame([game, "show"], folder, keep_alive=True)
+                shutil.rmtree(folder, ignore_errors=True)
+                folder = r.fresh_play_folder()
+                tb, mb = firstframe.first_frame([peer], folder)
+                shutil.rmtree(folder, ignore_errors=True)
+                if k == 0:
+                    continue
+                times.append(ta / tb), mems.append(ma / mb)
+                game_t.append(ta), peer_t.append(tb), game_m.append(ma), peer_m.append(mb)
+            rows.append(Row("peer: start-up to first frame / sgt-fifteen", times, None, "x",
+                            f"{ms(statistics.median(game_t))} / {ms(statistics.median(peer_t))}"))
+            rows.append(Row("peer: peak memory at first frame / sgt-fifteen", mems, None, "x",
+                            f"{statistics.median(game_m) / 1024:.1f} MiB / {statistics.median(peer_m) / 1024:.1f} MiB"))
 
     header = ["benchmark", "median", "min", "max", "target", "met", "medians: game / baseline"]
     table = [header] + [row.cells() for row in rows]

@@ -6,8 +6,10 @@
 #include "app/gamestate.h"
 #include "app/startup.h"
 #include "pack/pack.h"
+#include "pack/sound.h"
 #include "platform/application.h"
 #include "platform/picturebox.h"
+#include "platform/sound.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,10 +18,14 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <optional>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,7 +57,50 @@ void startupMeasure()
     application->terminate();
 }
 
-// --- replay: speed 1, 9 discs, sound off ---
+// --- replay: speed 1, 9 discs, sound off; or speed 2, 5 discs, sound on ---
+
+// The length of a sound member as the sound layer plays it, in ns.
+qint64 soundLength(const char *name)
+{
+    const QString path = Unpack(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read an extracted sound");
+    const std::optional<Wave> wave = loadWave(file.readAll());
+    file.close();
+    QFile::remove(path);
+    if (!wave)
+        fail("a sound member does not load");
+    return std::llround(wave->seconds() * 1e9);
+}
+
+// Which SDL audio driver played the sounds and how many times the device was opened: the
+// sound rows are only worth their numbers when a real sound server played them.
+void reportAudio()
+{
+    void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    using DriverName = const char *(*)();
+    const auto current = library ? reinterpret_cast<DriverName>(dlsym(library, "SDL_GetCurrentAudioDriver")) : nullptr;
+    const char *driver = current ? current() : nullptr;
+    std::printf("audio_driver=%s\n", driver ? driver : "none");
+    bench::report("device_opens", soundDeviceOpens());
+    bench::report("cut_short", soundsCutShort());
+}
+
+// Sees the events of an object before it handles them.
+class EventWatch : public QObject
+{
+public:
+    std::function<void(QEvent *)> onEvent;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (onEvent)
+            onEvent(event);
+        return false;
+    }
+};
 
 void replayMeasure()
 {
@@ -71,6 +120,43 @@ void replayMeasure()
     });
     startCpu = bench::cpuNs();
     start = bench::monotonicNs();
+    frmLog->Indt1->trigger();
+    if (!GameState.demoRunning)
+        fail("the demonstration did not start");
+}
+
+// Speed "&2", 5 discs, sound on: from the replay timer's first tick (the first step begins) to
+// the 31st move's counter painted, each step holding the game for the placing sound.
+void replay2Measure()
+{
+    frmLog->Be1->trigger();
+    frmLog->N21->trigger();
+    frmLog->N1Nagyonknny1->trigger();
+    bench::report("sound_ns", soundLength("korong.wav"));
+    static qint64 start = 0;
+    static EventWatch watch;
+    static EventWatch firstTick; // its event filter sees the timer event before the game
+    firstTick.onEvent = [](QEvent *event) {
+        if (event->type() == QEvent::Timer && start == 0 && GameState.moveCount == 0)
+            start = bench::monotonicNs();
+    };
+    frmLog->Tkes->installEventFilter(&firstTick);
+    watch.onEvent = [](QEvent *event) {
+        if (event->type() != QEvent::Paint)
+            return;
+        if (start == 0 || GameState.moveCount != 31)
+            return;
+        bench::report("replay_ns", bench::monotonicNs() - start);
+        bench::report("moves", GameState.moveCount);
+        reportAudio();
+        start = 0;
+        // Past the handler that painted: the stop and the end come from the event loop.
+        QTimer::singleShot(0, [] {
+            frmLog->Stop1->trigger();
+            application->terminate();
+        });
+    };
+    frmLog->lblLepes->installEventFilter(&watch);
     frmLog->Indt1->trigger();
     if (!GameState.demoRunning)
         fail("the demonstration did not start");
@@ -126,9 +212,14 @@ qint64 dragOnce(PictureBox *from, PictureBox *to, PaintSpy &spy)
     return time;
 }
 
-void dropMeasure(int pairs)
+void dropMeasure(int pairs, bool sound)
 {
-    frmLog->Ki1->trigger();
+    if (sound) {
+        frmLog->Be1->trigger();
+        bench::report("sound_ns", soundLength("korong.wav"));
+    } else {
+        frmLog->Ki1->trigger();
+    }
     PaintSpy spy;
     frmLog->lblLepes->installEventFilter(&spy);
     const int warmUp = 2;
@@ -150,15 +241,58 @@ void dropMeasure(int pairs)
         }
     }
     frmLog->lblLepes->removeEventFilter(&spy);
+    if (sound)
+        reportAudio();
+    application->terminate();
+}
+
+// --- a press with sound on: press on the top disc to the drag cursor shown ---
+
+// The press, then a move past the threshold, as a player's hand makes them: the move is
+// handled once the pick-up sound has let the game go, and sets the drag cursor.
+void pressMeasure(int presses)
+{
+    frmLog->Be1->trigger();
+    bench::report("sound_ns", soundLength("klikk.wav"));
+    const int warmUp = 2;
+    for (int i = 0; i < warmUp + presses; ++i) {
+        const int n = frmLog->darab(frmLog->img[0]);
+        PictureBox *top = frmLog->img[n - 1];
+        const QPoint press = centreOf(top);
+        const QPoint moved = press + QPoint(0, -20); // past any drag threshold
+        const qint64 start = bench::monotonicNs();
+        sendMouse(top, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        const qint64 pressed = bench::monotonicNs() - start;
+        sendMouse(top, QEvent::MouseMove, moved, Qt::NoButton, Qt::LeftButton);
+        const qint64 time = bench::monotonicNs() - start;
+        if (!QGuiApplication::overrideCursor())
+            fail("the press did not start a drag");
+        // Released over its own peg: no move.
+        sendMouse(top, QEvent::MouseButtonRelease, moved, Qt::LeftButton, Qt::NoButton);
+        if (QGuiApplication::overrideCursor() || GameState.moveCount != 0)
+            fail("the drag did not end without a move");
+        bench::settle(30);
+        if (i >= warmUp) {
+            bench::report("press_ns", time);
+            bench::report("pressed_ns", pressed); // the press handler alone: the sound's part
+        }
+    }
+    reportAudio();
     application->terminate();
 }
 
 // --- idle: CPU time while the clock of a running game ticks ---
 
-void idleMeasure(int seconds)
+void idleMeasure(int seconds, bool afterSound)
 {
     if (!GameState.gameRunning || !frmLog->t1->isActive())
         fail("the game's clock is not running");
+    if (afterSound) { // the audio device then stays open, paused
+        frmLog->Be1->trigger();
+        play(QStringLiteral("klikk.wav"));
+        if (soundDeviceOpens() != 1)
+            fail("no audio device");
+    }
     const qint64 cpu = bench::cpuNs();
     const qint64 wall = bench::monotonicNs();
     bench::settle(seconds * 1000);
@@ -180,17 +314,25 @@ int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
             startupMeasure();
             return;
         }
+        if (mode == "show") { // timed from outside (the peer row); ends by itself
+            QTimer::singleShot(500, [] { application->terminate(); });
+            return;
+        }
         // The measured work starts on a window that has settled after its first frame.
-        QTimer::singleShot(mode == "idle" ? 1000 : 200, [&] {
+        QTimer::singleShot(mode.startsWith("idle") ? 1000 : 200, [&] {
             if (mode == "replay")
                 replayMeasure();
-            else if (mode == "drop")
-                dropMeasure(count);
+            else if (mode == "replay2")
+                replay2Measure();
+            else if (mode == "drop" || mode == "dropsound")
+                dropMeasure(count, mode == "dropsound");
+            else if (mode == "press")
+                pressMeasure(count);
             else
-                idleMeasure(count);
+                idleMeasure(count, mode == "idlesound");
         });
     });
-    startWatchdog(mode == "idle" ? count + 60 : 120);
+    startWatchdog(mode.startsWith("idle") ? count + 60 : 120);
     showMainWindow();
     application->run();
     destroyWindows();
@@ -290,12 +432,12 @@ int main(int argc, char *argv[])
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     if (mode == "extract")
         return runExtract(argc, argv, count ? count : 40);
-    if (mode == "startup" || mode == "replay")
+    if (mode == "startup" || mode == "show" || mode == "replay" || mode == "replay2")
         return runWindowed(argc, argv, mode, 0);
-    if (mode == "drop")
+    if (mode == "drop" || mode == "dropsound" || mode == "press")
         return runWindowed(argc, argv, mode, count ? count : 10);
-    if (mode == "idle")
+    if (mode == "idle" || mode == "idlesound")
         return runWindowed(argc, argv, mode, count ? count : 10);
-    std::fprintf(stderr, "usage: velmira-bench startup|replay|drop [pairs]|idle [seconds]|extract [rounds]\n");
+    std::fprintf(stderr, "usage: velmira-bench startup|show|replay|replay2|drop [pairs]|dropsound [pairs]|press [presses]|idle [seconds]|idlesound [seconds]|extract [rounds]\n");
     return 2;
 }

@@ -1,16 +1,17 @@
 // sound.cpp: sndPlaySoundA over SDL2. SDL is loaded at the first sound, not at start-up (its
-// library tree is large); each sound opens the device with a small buffer, queues the
-// samples, waits until the queue has drained and the last buffer has been heard, and closes
-// the device. Without SDL or a device there is no sound, and no error.
+// library tree is large). One device serves the whole run: opened at the first sound with a
+// small buffer, paused between sounds, closed at exit. A sound is queued and waited for by the
+// clock, its own length plus the device's buffer, never by how a sound server drains. Without
+// SDL or a device there is no sound, and no error.
 #include "platform/sound.h"
-
-#include "platform/textfile.h"
 
 #include <QFile>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <thread>
 
@@ -21,14 +22,19 @@ struct Sdl
 {
     decltype(&SDL_SetHint) setHint;
     decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_QuitSubSystem) quitSubSystem;
     decltype(&SDL_RWFromConstMem) rwFromConstMem;
     decltype(&SDL_LoadWAV_RW) loadWavRw;
     decltype(&SDL_FreeWAV) freeWav;
     decltype(&SDL_OpenAudioDevice) openAudioDevice;
+    decltype(&SDL_GetAudioDeviceStatus) getAudioDeviceStatus;
     decltype(&SDL_QueueAudio) queueAudio;
+    decltype(&SDL_ClearQueuedAudio) clearQueuedAudio;
     decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
     decltype(&SDL_GetQueuedAudioSize) getQueuedAudioSize;
     decltype(&SDL_CloseAudioDevice) closeAudioDevice;
+    decltype(&SDL_LockAudioDevice) lockAudioDevice;
+    decltype(&SDL_UnlockAudioDevice) unlockAudioDevice;
     bool audioReady = false;
 };
 
@@ -48,13 +54,18 @@ const Sdl *sdl()
             return nullptr;
         static Sdl s;
         if (!(resolve(library, "SDL_SetHint", s.setHint) && resolve(library, "SDL_InitSubSystem", s.initSubSystem)
+              && resolve(library, "SDL_QuitSubSystem", s.quitSubSystem)
               && resolve(library, "SDL_RWFromConstMem", s.rwFromConstMem)
               && resolve(library, "SDL_LoadWAV_RW", s.loadWavRw) && resolve(library, "SDL_FreeWAV", s.freeWav)
               && resolve(library, "SDL_OpenAudioDevice", s.openAudioDevice)
+              && resolve(library, "SDL_GetAudioDeviceStatus", s.getAudioDeviceStatus)
               && resolve(library, "SDL_QueueAudio", s.queueAudio)
+              && resolve(library, "SDL_ClearQueuedAudio", s.clearQueuedAudio)
               && resolve(library, "SDL_PauseAudioDevice", s.pauseAudioDevice)
               && resolve(library, "SDL_GetQueuedAudioSize", s.getQueuedAudioSize)
-              && resolve(library, "SDL_CloseAudioDevice", s.closeAudioDevice)))
+              && resolve(library, "SDL_CloseAudioDevice", s.closeAudioDevice)
+              && resolve(library, "SDL_LockAudioDevice", s.lockAudioDevice)
+              && resolve(library, "SDL_UnlockAudioDevice", s.unlockAudioDevice)))
             return nullptr;
         s.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         s.audioReady = s.initSubSystem(SDL_INIT_AUDIO) == 0;
@@ -63,13 +74,114 @@ const Sdl *sdl()
     return loaded;
 }
 
-bool playing = false;
+// What a sound effect can be. A rate or length outside these is a damaged header: played as
+// it says, a 1 Hz wave would hold the game for hours.
+constexpr int minFrequency = 8000;
+constexpr int maxFrequency = 192000;
+constexpr int maxChannels = 8;
+constexpr double maxSeconds = 30.0;
+// The largest wave file read at all: 30 s of 192 kHz stereo 32-bit samples is about 46 MB.
+constexpr qint64 maxFileBytes = 48 * 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
-void sleepMs(int ms)
+// A device buffer of about 3 ms: the game waits for it after every sound.
+int smallBuffer(int frequency)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    int samples = 16;
+    while (samples * 2 <= frequency * 3 / 1000)
+        samples *= 2;
+    return samples;
+}
+
+// Between sounds the device is paused and also locked: a paused SDL device still wakes at
+// every buffer to hand silence to the driver (some hundred times a second with a small
+// buffer), a locked one holds its thread still.
+struct Device
+{
+    SDL_AudioDeviceID id = 0;
+    SDL_AudioSpec spec{};
+    Clock::duration latency{};
+    bool locked = false;
+};
+
+Device device;
+// A wave whose tail the device has not taken one buffer after its due time is cut off there:
+// the game never waits on a sound server that has fallen behind.
+Clock::duration lateMargin()
+{
+    return std::max<Clock::duration>(device.latency, std::chrono::milliseconds(2));
+}
+
+int opens = 0;
+int late = 0;
+bool playing = false;
+
+void unlock()
+{
+    if (device.locked) {
+        sdl()->unlockAudioDevice(device.id);
+        device.locked = false;
+    }
+}
+
+void closeDevice()
+{
+    if (device.id != 0) {
+        unlock(); // closing waits for the device's thread
+        sdl()->closeAudioDevice(device.id);
+        device = Device{};
+    }
+}
+
+void closeAtExit()
+{
+    closeDevice();
+    sdl()->quitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The open device in the wave's format; a lost device (a sound server that went away) or one
+// in another format is closed and opened anew. False when no device can be opened.
+bool deviceFor(const Sdl &api, const Wave &wave)
+{
+    if (device.id != 0) {
+        unlock();
+        const bool sameFormat = device.spec.freq == wave.frequency && device.spec.format == wave.format
+                                && device.spec.channels == wave.channels;
+        if (sameFormat && api.getAudioDeviceStatus(device.id) != SDL_AUDIO_STOPPED)
+            return true;
+        closeDevice();
+    }
+    SDL_AudioSpec want{};
+    want.freq = wave.frequency;
+    want.format = wave.format;
+    want.channels = static_cast<Uint8>(wave.channels);
+    want.samples = static_cast<Uint16>(smallBuffer(wave.frequency));
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts, so the spec obtained is the wave's own.
+    const SDL_AudioDeviceID id = api.openAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0)
+        return false;
+    ++opens;
+    static const bool registered = std::atexit(closeAtExit) == 0;
+    (void)registered;
+    device.id = id;
+    device.spec = have;
+    const int samples = std::clamp<int>(have.samples, 1, 4096);
+    device.latency = std::chrono::microseconds(std::int64_t(samples) * 1000000 / have.freq);
+    return true;
+}
+
+// Reads the wave file, refusing one too large to be a sound effect before reading it.
+std::optional<QByteArray> readWaveFile(const char *path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes)
+        return std::nullopt;
+    QByteArray data = file.read(maxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || data.size() > maxFileBytes)
+        return std::nullopt;
+    return data;
 }
 
 } // namespace
@@ -83,7 +195,7 @@ double Wave::seconds() const
 std::optional<Wave> loadWave(QByteArrayView data)
 {
     const Sdl *api = sdl();
-    if (!api)
+    if (!api || data.size() > maxFileBytes)
         return std::nullopt;
     SDL_RWops *rw = api->rwFromConstMem(data.data(), static_cast<int>(data.size()));
     if (!rw)
@@ -97,51 +209,92 @@ std::optional<Wave> loadWave(QByteArrayView data)
     wave.frequency = spec.freq;
     wave.format = spec.format;
     wave.channels = spec.channels;
+    if (wave.frequency < minFrequency || wave.frequency > maxFrequency || wave.channels < 1
+        || wave.channels > maxChannels || SDL_AUDIO_BITSIZE(wave.format) == 0) {
+        api->freeWav(buffer);
+        return std::nullopt;
+    }
     wave.samples.assign(buffer, buffer + length);
     api->freeWav(buffer);
-    if (wave.frequency <= 0 || wave.channels <= 0)
+    if (wave.seconds() > maxSeconds)
         return std::nullopt;
     return wave;
 }
+
+int soundDeviceOpens()
+{
+    return opens;
+}
+
+int soundsCutShort()
+{
+    return late;
+}
+
+namespace {
+
+enum class Outcome { Played, Lost, Failed };
+
+// Plays the wave on the open device and waits until it has been heard: its own length after
+// the start plus one device buffer, or one buffer after the device took its last samples when
+// it was late; never later than one more buffer. A device lost meanwhile ends the wait at once.
+Outcome playOn(const Sdl &api, const Wave &wave)
+{
+    const auto start = Clock::now();
+    if (api.queueAudio(device.id, wave.samples.data(), static_cast<Uint32>(wave.samples.size())) != 0)
+        return Outcome::Failed;
+    api.pauseAudioDevice(device.id, 0);
+    const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave.seconds()));
+    const auto due = start + length + device.latency;
+    const auto last = due + lateMargin();
+    const auto lost = [&] { return api.getAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED; };
+    for (auto now = Clock::now(); now < due; now = Clock::now()) {
+        if (lost())
+            return Outcome::Lost;
+        std::this_thread::sleep_until(std::min(now + std::chrono::milliseconds(2), due));
+    }
+    if (api.getQueuedAudioSize(device.id) > 0) {
+        while (api.getQueuedAudioSize(device.id) > 0 && Clock::now() < last) {
+            if (lost())
+                return Outcome::Lost;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_until(std::min(Clock::now() + device.latency, last));
+    }
+    return Outcome::Played;
+}
+
+} // namespace
 
 bool sndPlaySoundA(const char *path, unsigned flags)
 {
     if (playing && (flags & SND_NOSTOP))
         return false;
-    QByteArray data;
-    try {
-        data = readWholeFile(QFile::decodeName(path));
-    } catch (...) {
+    const std::optional<QByteArray> data = readWaveFile(path);
+    if (!data)
         return false;
-    }
-    const std::optional<Wave> wave = loadWave(data);
+    const std::optional<Wave> wave = loadWave(*data);
     const Sdl *api = sdl();
-    if (!wave || wave->samples.empty() || !api || !api->audioReady)
+    if (!wave || wave->samples.empty() || !api || !api->audioReady || !deviceFor(*api, *wave))
         return false;
 
-    SDL_AudioSpec want{};
-    want.freq = wave->frequency;
-    want.format = wave->format;
-    want.channels = static_cast<Uint8>(wave->channels);
-    want.samples = 512;
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device = api->openAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0)
-        return false;
     playing = true;
-    api->queueAudio(device, wave->samples.data(), static_cast<Uint32>(wave->samples.size()));
-    api->pauseAudioDevice(device, 0);
-    const auto start = Clock::now();
-    const auto length = std::chrono::milliseconds(static_cast<int>(wave->seconds() * 1000.0) + 1);
-    while (api->getQueuedAudioSize(device) > 0 && Clock::now() - start < length + std::chrono::seconds(2))
-        sleepMs(2);
-    // The queue is empty once the last buffer was handed to the device; wait until it has been
-    // heard, and in any case not less than the sound's own length.
-    const auto buffer = std::chrono::milliseconds(have.freq > 0 ? have.samples * 1000 / have.freq + 1 : 30);
-    const auto until = std::max(start + length, Clock::now() + buffer);
-    while (Clock::now() < until)
-        sleepMs(1);
-    api->closeAudioDevice(device);
+    Outcome outcome = playOn(*api, *wave);
+    // A device found lost (the sound server went away while the game was idle) is opened
+    // again and the sound played there, once.
+    if (outcome == Outcome::Lost) {
+        closeDevice();
+        outcome = deviceFor(*api, *wave) ? playOn(*api, *wave) : Outcome::Failed;
+    }
+    if (device.id != 0) {
+        // A device that fell that far behind drops the rest rather than sound over the next one.
+        if (outcome == Outcome::Played && api->getQueuedAudioSize(device.id) > 0)
+            ++late;
+        api->clearQueuedAudio(device.id);
+        api->pauseAudioDevice(device.id, 1);
+        api->lockAudioDevice(device.id);
+        device.locked = true;
+    }
     playing = false;
-    return true;
+    return outcome == Outcome::Played;
 }

@@ -14,6 +14,13 @@ constexpr unsigned SND_NOSTOP = 0x0010;
 // or damaged wave data: nothing is played. The result says whether the sound played.
 bool sndPlaySoundA(const char *path, unsigned flags);
 
+// How many times an audio device has been opened in this process (one for the whole run,
+// unless the device was lost or a wave of another format came).
+int soundDeviceOpens();
+// How many sounds the device had not taken whole when their time was up (a sound server that
+// fell behind); their rest was dropped.
+int soundsCutShort();
+
 // A wave decoded for playback: samples in the device's format.
 struct Wave
 {
@@ -23,4 +30,6 @@ struct Wave
     std::vector<std::uint8_t> samples;
     double seconds() const;
 };
+// Nothing for data that is no wave, or a wave outside what a sound effect can be (rate,
+// channels, length).
 std::optional<Wave> loadWave(QByteArrayView data);
