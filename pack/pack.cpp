@@ -98,30 +98,25 @@ void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, con
     };
     if (offset < 0 || !data.seek(offset))
         throw IoError::forFile(QStringLiteral("A csomag nem olvasható (hibás hely)"), memberName);
-    char buffer[2048];
-    qint64 length = 0; // the member file's length so far
-    while (length + 2048 <= size) {
-        const qint64 got = data.read(buffer, sizeof buffer);
-        if (got <= 0)
+    if (size <= 0)
+        return;
+    // Read in one piece and written in one piece: the same bytes and the same errors as a copy in
+    // blocks, with fewer calls. A member that runs past the data's end gets what there is, then
+    // the error; the buffer never outgrows the data, whatever size a damaged index claims.
+    const qint64 available = data.isSequential() ? std::min<qint64>(size, 64 << 20) : std::max<qint64>(0, data.size() - offset);
+    QByteArray bytes(std::min<qint64>(size, available), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = data.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
             break;
-        errno = 0;
-        const qint64 put = out.write(buffer, got);
-        if (put > 0)
-            length += put;
-        if (put != got)
-            break;
+        got += n;
     }
-    // The rest, under a block: it must come whole, where the block phase may stop short.
-    while (length < size) {
-        const qint64 want = std::min<qint64>(size - length, sizeof buffer);
-        const qint64 got = data.read(buffer, want);
-        if (got <= 0)
-            throw IoError::forFile(QStringLiteral("A csomag a tag vége előtt véget ér"), memberName);
-        errno = 0;
-        if (out.write(buffer, got) != got)
-            throw writeError();
-        length += got;
-    }
+    errno = 0;
+    if (got > 0 && out.write(bytes.constData(), got) != got)
+        throw writeError();
+    if (got < size)
+        throw IoError::forFile(QStringLiteral("A csomag a tag vége előtt véget ér"), memberName);
 }
 
 QString memberDirectory()
@@ -201,11 +196,13 @@ QString Unpack(const QString &member)
         makeExtractDir();
     const QString path = extractPrefix + member;
     const QByteArray name = QFile::encodeName(path);
-    // A file left by a failed extraction goes first, so that the new one is surely ours.
-    ::unlink(name.constData());
     // Opened directly: the member file is new in a private folder and needs none of the
-    // checks that QFile makes of a path.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // checks that QFile makes of a path. A file left by a failed extraction goes first, so
+    // that the new one is surely ours.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(name.constData(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(name.constData()) == 0)
+        fd = ::open(name.constData(), flags, 0600);
     if (fd < 0)
         throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path, errno);
     QFile out;

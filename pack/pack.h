@@ -42,8 +42,8 @@ ResEntry parseResEntry(QByteArrayView record);
 QByteArray encodeResEntry(const ResEntry &entry);
 // The last entry whose name field begins with member, byte for byte; -1 when none does.
 int findMember(const std::vector<ResEntry> &index, const QByteArray &member);
-// Copies size bytes from offset through one 2048-byte buffer: whole blocks while a whole
-// block fits, then the rest. A short data file, an unreachable offset or a failed write
+// Copies size bytes from offset, in one read and one write: the bytes of a block-by-block copy.
+// A short data file (after what there is was written), an unreachable offset or a failed write
 // throws IoError; a failed write names outName where one is given.
 void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName,
                 const QString &outName = QString());

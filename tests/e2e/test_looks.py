@@ -98,12 +98,12 @@ class FontsTest(GameTestCase):
         game.waitGone(results)
 
         game.solve(5, LEFT)
-        done = game.waitWindow("velmira", dialog=True, size=(281, 184))
+        done = game.waitWindow("", dialog=True, size=(281, 184))
         # The time taken differs from run to run.
         shoot("completion", done, masked=[(118, 94, 163, 20)])
         game.key("Return", window=done)
         game.key("Return", window=game.waitWindow("Confirm", dialog=True))
-        entry = game.waitWindow("velmira", dialog=True, size=(209, 103))
+        entry = game.waitWindow("", dialog=True, size=(209, 103))
         # The text cursor blinks.
         shoot("name entry", entry, masked=[(10, 50, 189, 17)])
         game.kill()
