@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -91,19 +93,36 @@ QWidget *marker()
     return frmLog->findChild<QWidget *>(QStringLiteral("keyMarker"));
 }
 
-QByteArray recorded()
+// The device stays open for the run and the driver writes through a buffer: a sound of silence
+// in the same format pushes out what was played, and what a step played is what the recording
+// gained since a mark taken before it.
+qint64 markRecording()
 {
-    QFile file(recording);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    static QTemporaryDir dir;
+    const QString silence = dir.filePath(QStringLiteral("silence.wav"));
+    if (!QFile::exists(silence)) {
+        QByteArray wave = QByteArray::fromHex("52494646" "24400000" "57415645" "666d7420" "10000000" "0100" "0100"
+                                              "22560000" "44ac0000" "0200" "1000" "64617461" "00400000");
+        wave.append(QByteArray(0x4000, '\0'));
+        QFile file(silence);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(wave);
+    }
+    sndPlaySoundA(QFile::encodeName(silence).constData(), SND_NOSTOP);
+    return QFileInfo(recording).size();
 }
 
-bool heard(const QByteArray &name)
+bool heardSince(qint64 from, const QByteArray &name)
 {
+    const qint64 end = markRecording();
+    QFile file(recording);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return false;
+    const QByteArray played = file.read(end - from);
     for (const auto &[n, bytes] : generatedMembers()) {
         if (n == name) {
             const Wave wave = *loadWave(bytes);
-            return recorded().contains(
-                QByteArray(reinterpret_cast<const char *>(wave.samples.data()), wave.samples.size()));
+            return played.contains(QByteArray(reinterpret_cast<const char *>(wave.samples.data()), wave.samples.size()));
         }
     }
     return false;
@@ -431,19 +450,21 @@ void TestKeyPlay::soundsAsWithTheMouse()
     PlayFolder folder;
     folder.write("trv.ini", settings("on"));
     QVERIFY(startGame());
-    QFile::remove(recording);
+    qint64 from = markRecording();
     pressPeg(1); // an empty peg: no click
-    QVERIFY(!QFile::exists(recording));
+    QVERIFY(!heardSince(from, "klikk.wav"));
+    from = markRecording();
     pressPeg(2);
-    QVERIFY(heard("klikk.wav"));
-    QVERIFY(!heard("korong.wav"));
-    QFile::remove(recording);
+    QVERIFY(heardSince(from, "klikk.wav"));
+    QVERIFY(!heardSince(from, "korong.wav"));
+    from = markRecording();
     pressPeg(2); // refused: silent, as a refused drag
-    QVERIFY(!QFile::exists(recording));
+    QVERIFY(!heardSince(from, "klikk.wav"));
+    QVERIFY(!heardSince(from, "korong.wav"));
     pressPeg(2);
-    QFile::remove(recording);
+    from = markRecording();
     pressPeg(3);
-    QVERIFY(heard("korong.wav"));
+    QVERIFY(heardSince(from, "korong.wav"));
     QCOMPARE(GameState.moveCount, 1);
     endGame();
 }
