@@ -17,6 +17,8 @@
 
 namespace {
 
+std::optional<quint32> demoSeed;
+
 void writeScript(QFile &script, PegMove move)
 {
     const QByteArray line = scriptLine(move);
@@ -25,6 +27,11 @@ void writeScript(QFile &script, PegMove move)
 }
 
 } // namespace
+
+void setDemoSeed(std::optional<quint32> seed)
+{
+    demoSeed = seed;
+}
 
 void TfrmLog::rekurziv_csere(qint16 count, quint8 source, quint8 target, quint8 spare)
 {
@@ -40,7 +47,7 @@ void TfrmLog::Bemutat1Click()
         script_ = std::make_unique<QFile>(demoScriptName);
         if (!script_->open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), demoScriptName);
-        std::mt19937 generator(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
+        std::mt19937 generator(demoSeed.value_or(QTime::currentTime().msecsSinceStartOfDay()));
         const bool toLeft = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
         // With no difficulty chosen there are no discs, and the script stays empty.
         if (GameState.discCount >= 1) {

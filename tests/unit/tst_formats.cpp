@@ -272,6 +272,7 @@ void TestFormats::timeTextCases_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("zero") << qint64(0) << QStringLiteral("0:00:00");
     QTest::newRow("1:05:09") << qint64((3600 + 5 * 60 + 9) * 1000) << QStringLiteral("1:05:09");
+    QTest::newRow("a whole second stays whole") << qint64(11000) << QStringLiteral("0:00:11");
     QTest::newRow("milliseconds dropped") << qint64(5999) << QStringLiteral("0:00:05");
     QTest::newRow("never AM/PM") << qint64(13 * 3600 * 1000) << QStringLiteral("13:00:00");
     QTest::newRow("25 hours shows one") << qint64(25LL * 3600 * 1000) << QStringLiteral("1:00:00");

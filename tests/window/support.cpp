@@ -109,6 +109,32 @@ void endGame()
     closePack();
 }
 
+RunningGame::~RunningGame()
+{
+    if (!QTest::currentTestFailed()) {
+        end();
+        return;
+    }
+    // After a failure a box of the shutdown would wait for an answer nobody gives.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(10);
+    end();
+}
+
+bool RunningGame::start()
+{
+    return startGame();
+}
+
+void RunningGame::end()
+{
+    endGame();
+}
+
 void sendMouse(QWidget *widget, int type, QPoint globalPos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     const QPointF local = widget->mapFromGlobal(QPointF(globalPos));
@@ -185,6 +211,15 @@ ModalScript::Step messageBox(const QString &buttonText)
                 }
                 box->close();
             }};
+}
+
+QString answerMessageBox(const std::function<void()> &action, const QString &buttonText)
+{
+    ModalScript script;
+    script.then(messageBox(buttonText));
+    script.start();
+    action();
+    return script.done() ? script.texts.value(0) : QString();
 }
 
 ModalScript::Step dialogNamed(const QString &objectName, std::function<void(QWidget *)> act)
