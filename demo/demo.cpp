@@ -4,6 +4,7 @@
 
 #include "app/frmlog.h"
 #include "app/gamestate.h"
+#include "app/levels.h"
 #include "demo/solver.h"
 #include "platform/ioerror.h"
 #include "platform/textfile.h"
@@ -18,6 +19,13 @@
 namespace {
 
 std::optional<quint32> demoSeed;
+
+void chooseSpeed(TfrmLog &window, MenuCommand command)
+{
+    const DemoSpeed &speed = levelOf(demoSpeeds, command);
+    (window.*speed.item)->setChecked(true);
+    GameState.introSpeed = speed.value;
+}
 
 void writeScript(QFile &script, PegMove move)
 {
@@ -122,36 +130,30 @@ void TfrmLog::Stop1Click()
 
 void TfrmLog::N11Click()
 {
-    N11->setChecked(true);
-    GameState.introSpeed = 1;
+    chooseSpeed(*this, &TfrmLog::N11Click);
 }
 
 void TfrmLog::N21Click()
 {
-    N21->setChecked(true);
-    GameState.introSpeed = 200;
+    chooseSpeed(*this, &TfrmLog::N21Click);
 }
 
 void TfrmLog::N31Click()
 {
-    N31->setChecked(true);
-    GameState.introSpeed = 500;
+    chooseSpeed(*this, &TfrmLog::N31Click);
 }
 
 void TfrmLog::N41Click()
 {
-    N41->setChecked(true);
-    GameState.introSpeed = 700;
+    chooseSpeed(*this, &TfrmLog::N41Click);
 }
 
 void TfrmLog::N51Click()
 {
-    N51->setChecked(true);
-    GameState.introSpeed = 900;
+    chooseSpeed(*this, &TfrmLog::N51Click);
 }
 
 void TfrmLog::N61Click()
 {
-    N61->setChecked(true);
-    GameState.introSpeed = 1200;
+    chooseSpeed(*this, &TfrmLog::N61Click);
 }
