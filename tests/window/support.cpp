@@ -19,8 +19,11 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 PackMembers generatedMembers()
 {
@@ -86,10 +89,43 @@ bool PlayFolder::exists(const QString &name) const
     return QFile::exists(path(name));
 }
 
+namespace {
+
+bool unansweredWindowClosed = false;
+
+// A modal window that nothing answers would hold the test in its loop for ever: after 15 s the
+// watchdog closes it, and the running game's guard fails the test.
+void startWatchdog()
+{
+    static QTimer *watchdog = nullptr;
+    if (watchdog)
+        return;
+    watchdog = new QTimer(qApp);
+    watchdog->setInterval(250);
+    QObject::connect(watchdog, &QTimer::timeout, [] {
+        static QPointer<QWidget> seen;
+        static qint64 since = 0;
+        QWidget *modal = QApplication::activeModalWidget();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (modal != seen) {
+            seen = modal;
+            since = now;
+        } else if (modal && now - since > 15000) {
+            qWarning("closing a window nothing answered: %s", qPrintable(modal->objectName()));
+            unansweredWindowClosed = true;
+            modal->close();
+        }
+    });
+    watchdog->start();
+}
+
+} // namespace
+
 bool startGame()
 {
     if (!application)
         initApplication();
+    startWatchdog();
     GameState = TGameState{};
     resetResults();
     resetStopForTests();
@@ -111,6 +147,8 @@ void endGame()
 
 RunningGame::~RunningGame()
 {
+    if (std::exchange(unansweredWindowClosed, false))
+        QTest::qFail("a modal window stayed open with nothing to answer it", __FILE__, __LINE__);
     if (!QTest::currentTestFailed()) {
         end();
         return;
@@ -195,7 +233,12 @@ void ModalScript::poll()
     steps_.pop_front();
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         texts << box->text();
+    const QPointer<QWidget> window = modal;
     step.act(modal);
+    // A failed check inside act returns before the window is answered: close it, or the test
+    // would wait in its loop for ever.
+    if (QTest::currentTestFailed() && window && window->isVisible())
+        window->close();
 }
 
 ModalScript::Step messageBox(const QString &buttonText)
