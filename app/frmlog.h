@@ -116,7 +116,7 @@ public:
     void Be1Click();
     void Ki1Click();
 
-    // --- Settings and results (store/) ---
+    // --- Settings and results (store/settings.cpp; Eredmnyek1Click in store/frmered.cpp) ---
     void loadSettings();
     void saveSettings();
     static QByteArray key(const QByteArray &line);

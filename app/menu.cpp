@@ -102,11 +102,10 @@ void TfrmLog::createMenu()
 
     Sg1 = submenu(bar, "Sg1", QStringLiteral("&Súgó"));
     Seg1 = item(Sg1, "Seg1", QStringLiteral("&Játékszabály"), Qt::Key_F1, &TfrmLog::Seg1Click);
-    Seg1->setData(1); // help context number
     separator(Sg1, "N3");
     Nvjegy1 = item(Sg1, "Nvjegy1", QStringLiteral("&Névjegy"), Qt::Key_F12, &TfrmLog::Nvjegy1Click);
 
-    // The ticks of the window's definition; the stored settings move them at creation.
+    // The ticks a new window starts with; the stored settings move them at creation.
     for (QAction *ticked : {Kzpes1, Ki2, N31, Szrke1, Be1})
         ticked->setChecked(true);
 }

@@ -122,7 +122,6 @@ bool createWindows()
         showErrorBox(QString::fromUtf8(e.what()));
         return false;
     }
-    application->mainForm = frmLog;
     DlgWin = new TDlgWin;
     frmEred = new TfrmEred;
     frmED = new TfrmED;
@@ -150,7 +149,6 @@ void destroyWindows()
     delete DlgWin;
     DlgWin = nullptr;
     delete frmLog;
-    application->mainForm = nullptr;
 }
 
 int runVelmira()

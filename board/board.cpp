@@ -3,6 +3,7 @@
 #include "app/frmlog.h"
 
 #include "app/gamestate.h"
+#include "board/moverule.h"
 #include "pack/sound.h"
 #include "platform/picturebox.h"
 
@@ -49,15 +50,10 @@ bool TfrmLog::F2(const PictureBox *slot) const
 bool TfrmLog::F1(const PictureBox *moving, const PictureBox *target) const
 {
     const SlotTable &T = slotTableOf(target);
-    if (!van(T[0]))
-        return true;
-    const int n = darab(target);
-    const int width = moving->picture().width();
-    for (int i = n - 1; i >= 0 && i < GameState.discCount && i < 9; ++i) {
-        if (van(T[i]) && T[i]->picture().width() > width)
-            return true;
-    }
-    return false;
+    PegWidths widths{};
+    for (size_t i = 0; i < T.size(); ++i)
+        widths[i] = van(T[i]) ? T[i]->picture().width() : 0;
+    return mayPlace(moving->picture().width(), widths, GameState.discCount);
 }
 
 void TfrmLog::setSlotHeight(PictureBox *slot, int height)
@@ -97,11 +93,5 @@ void TfrmLog::Csere(PictureBox *moving, const SlotTable &T)
 
 void TfrmLog::move(PictureBox *moving, const PictureBox *target)
 {
-    const QString peg = Szulo(target);
-    if (peg == QLatin1String("pnlLeft"))
-        Csere(moving, leftSlots);
-    else if (peg == QLatin1String("pnlCenter"))
-        Csere(moving, centerSlots);
-    else if (peg == QLatin1String("pnlRight"))
-        Csere(moving, rightSlots);
+    Csere(moving, slotTableOf(target));
 }

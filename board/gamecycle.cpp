@@ -3,11 +3,12 @@
 #include "app/frmlog.h"
 
 #include "app/gamestate.h"
-#include "board/timetext.h"
+#include "app/levels.h"
 #include "pack/pack.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
 #include "platform/textfile.h"
+#include "platform/timetext.h"
 #include "store/dlgwin.h"
 
 #include <QAction>
@@ -18,9 +19,11 @@
 
 namespace {
 
-int discCountOf(int difficulty)
+void chooseDifficulty(TfrmLog &window, MenuCommand command)
 {
-    return difficulty >= 1 && difficulty <= 5 ? difficulty + 4 : -1;
+    const DifficultyLevel &level = levelOf(difficultyLevels, command);
+    (window.*level.item)->setChecked(true);
+    GameState.difficulty = level.value;
 }
 
 } // namespace
@@ -34,8 +37,8 @@ void TfrmLog::Init()
         TfrmLog *window;
         ~Renew() { window->boardChanged(); }
     } renew{this};
-    if (const int n = discCountOf(GameState.difficulty); n > 0)
-        GameState.discCount = static_cast<quint8>(n);
+    if (const DifficultyLevel *level = levelOf(difficultyLevels, GameState.difficulty))
+        GameState.discCount = level->discCount;
     gameDifficulty = GameState.difficulty;
     GameState.startTime = QDateTime::currentDateTime();
     GameState.moveCount = 0;
@@ -74,32 +77,27 @@ void TfrmLog::jjtk2Click()
 
 void TfrmLog::N1Nagyonknny1Click()
 {
-    N1Nagyonknny1->setChecked(true);
-    GameState.difficulty = 1;
+    chooseDifficulty(*this, &TfrmLog::N1Nagyonknny1Click);
 }
 
 void TfrmLog::Knny1Click()
 {
-    Knny1->setChecked(true);
-    GameState.difficulty = 2;
+    chooseDifficulty(*this, &TfrmLog::Knny1Click);
 }
 
 void TfrmLog::Kzpes1Click()
 {
-    Kzpes1->setChecked(true);
-    GameState.difficulty = 3;
+    chooseDifficulty(*this, &TfrmLog::Kzpes1Click);
 }
 
 void TfrmLog::NEhz1Click()
 {
-    NEhz1->setChecked(true);
-    GameState.difficulty = 4;
+    chooseDifficulty(*this, &TfrmLog::NEhz1Click);
 }
 
 void TfrmLog::Nagyonnehz1Click()
 {
-    Nagyonnehz1->setChecked(true);
-    GameState.difficulty = 5;
+    chooseDifficulty(*this, &TfrmLog::Nagyonnehz1Click);
 }
 
 void TfrmLog::Be2Click()

@@ -4,6 +4,7 @@
 
 #include "app/frmlog.h"
 #include "app/gamestate.h"
+#include "app/levels.h"
 #include "demo/solver.h"
 #include "platform/ioerror.h"
 #include "platform/textfile.h"
@@ -20,6 +21,15 @@
 #include <unistd.h>
 
 namespace {
+
+std::optional<quint32> demoSeed;
+
+void chooseSpeed(TfrmLog &window, MenuCommand command)
+{
+    const DemoSpeed &speed = levelOf(demoSpeeds, command);
+    (window.*speed.item)->setChecked(true);
+    GameState.introSpeed = speed.value;
+}
 
 void writeScript(QFile &script, PegMove move)
 {
@@ -55,6 +65,11 @@ void openScriptForWriting(QFile &script)
 
 } // namespace
 
+void setDemoSeed(std::optional<quint32> seed)
+{
+    demoSeed = seed;
+}
+
 void TfrmLog::rekurziv_csere(qint16 count, quint8 source, quint8 target, quint8 spare)
 {
     solve(count, source, target, spare, [this](PegMove m) { writeScript(*script_, m); });
@@ -70,7 +85,7 @@ void TfrmLog::Bemutat1Click()
         script_ = std::make_unique<QFile>(demoScriptName);
         openScriptForWriting(*script_);
         created = true;
-        std::mt19937 generator(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
+        std::mt19937 generator(demoSeed.value_or(QTime::currentTime().msecsSinceStartOfDay()));
         const bool toLeft = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
         // With no difficulty chosen there are no discs, and the script stays empty.
         if (GameState.discCount >= 1) {
@@ -156,36 +171,30 @@ void TfrmLog::Stop1Click()
 
 void TfrmLog::N11Click()
 {
-    N11->setChecked(true);
-    GameState.introSpeed = 1;
+    chooseSpeed(*this, &TfrmLog::N11Click);
 }
 
 void TfrmLog::N21Click()
 {
-    N21->setChecked(true);
-    GameState.introSpeed = 200;
+    chooseSpeed(*this, &TfrmLog::N21Click);
 }
 
 void TfrmLog::N31Click()
 {
-    N31->setChecked(true);
-    GameState.introSpeed = 500;
+    chooseSpeed(*this, &TfrmLog::N31Click);
 }
 
 void TfrmLog::N41Click()
 {
-    N41->setChecked(true);
-    GameState.introSpeed = 700;
+    chooseSpeed(*this, &TfrmLog::N41Click);
 }
 
 void TfrmLog::N51Click()
 {
-    N51->setChecked(true);
-    GameState.introSpeed = 900;
+    chooseSpeed(*this, &TfrmLog::N51Click);
 }
 
 void TfrmLog::N61Click()
 {
-    N61->setChecked(true);
-    GameState.introSpeed = 1200;
+    chooseSpeed(*this, &TfrmLog::N61Click);
 }

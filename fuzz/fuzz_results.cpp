@@ -1,11 +1,10 @@
 // fuzz_results.cpp: libFuzzer harness of the results file eredm.dat. A whole file goes through
-// loadResults and saveResults; a damaged one through loadResults' own record read, because
-// loadResults reports it in a modal box (showErrorBox) that has no seam to stand in for it.
+// loadResults and saveResults; a damaged one through readResults, the read loadResults makes,
+// since loadResults reports it in a modal box (showErrorBox) that has no seam to stand in for it.
 #include "fuzz/harness.h"
 
 #include "platform/cp1250.h"
 #include "platform/ioerror.h"
-#include "platform/recordfile.h"
 #include "platform/textfile.h"
 #include "store/results.h"
 
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -70,12 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(file.open(QIODevice::ReadOnly));
         bool reported = false;
         try {
-            readRecords(file, recordSize, fileName, [](QByteArrayView record) {
-                if (resultCount == maxResults)
-                    throw IoError(QStringLiteral("more than %1 results").arg(maxResults));
-                std::memcpy(&results[resultCount], record.data(), recordSize);
-                ++resultCount;
-            });
+            readResults(file, fileName, results, resultCount);
         } catch (const IoError &) {
             reported = true;
         }

@@ -10,9 +10,12 @@ build=${VELMIRA_FUZZ_BUILD:-$root/build-fuzz}
 harnesses=(settings results pack jpeg wave)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVELMIRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+    mkdir -p "$build"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVELMIRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 fi
-cmake --build "$build" -j2 --target fuzz_all >/dev/null || { echo "fuzz build failed" >&2; exit 1; }
+cmake --build "$build" -j2 --target fuzz_all >"$build/build.log" 2>&1 ||
+    { tail -50 "$build/build.log" >&2; echo "fuzz build failed; log $build/build.log" >&2; exit 1; }
 "$build/fuzz/fuzz_seeds" "$build/play" "$root/fuzz" "$build" || exit 1
 
 # An allocation of 2000 MB or more fails, as without overcommit, and the code must cope; below

@@ -1,4 +1,4 @@
-// application.h: the application object (title, help file, main window, terminate request),
+// application.h: the application object (title, help file, terminate request),
 // the guard through which every handler is entered, the error box and the stop.
 #pragma once
 
@@ -6,20 +6,16 @@
 
 #include <functional>
 
-class QWidget;
-
 class Application
 {
 public:
     QString title;
     QString helpFile;
-    QWidget *mainForm = nullptr;
 
     // Runs the event loop until a terminate request.
     int run();
     // Asks the event loop to end, leaving every nested loop too; no effect when no loop runs.
     void terminate();
-    bool isRunning() const { return running_; }
 
     // The end of the session (SIGTERM, SIGHUP, SIGINT): the open modal windows are closed, then
     // the terminate request is made; before the event loop runs it is remembered instead.

@@ -1,5 +1,5 @@
-// controls.h: the fonts and labels that the windows are laid out with. The fonts stand in for
-// the system's sans-serif and serif faces at fixed pixel sizes, with every Hungarian letter.
+// controls.h: the fonts and labels that the windows are laid out with: a sans-serif and a serif
+// face at fixed pixel sizes, each with every Hungarian letter.
 #pragma once
 
 #include <QColor>

@@ -1,4 +1,4 @@
-// ioerror.h: the system's I/O error and number conversion error, raised by file operations
+// ioerror.h: the game's I/O error and number conversion error, raised by file operations
 // and caught by the handler guard (application.h), which shows their message.
 #pragma once
 

@@ -1,4 +1,5 @@
-// textfile.h: text and whole-file primitives with the system's line and safety rules.
+// textfile.h: text and whole-file primitives: our line endings and line reading, whole-file
+// reads, and saves that replace a file atomically.
 #pragma once
 
 #include "platform/ioerror.h"

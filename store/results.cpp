@@ -3,12 +3,13 @@
 
 #include "app/frmlog.h"
 #include "app/gamestate.h"
-#include "board/timetext.h"
+#include "app/levels.h"
 #include "platform/application.h"
 #include "platform/cp1250.h"
 #include "platform/ioerror.h"
 #include "platform/recordfile.h"
 #include "platform/textfile.h"
+#include "platform/timetext.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -60,14 +61,8 @@ QByteArray pad15(QByteArrayView text)
 
 QString levelName(int difficulty)
 {
-    switch (difficulty) {
-    case 1: return QStringLiteral("Nagyon Könnyű");
-    case 2: return QStringLiteral("Könnyű");
-    case 3: return QStringLiteral("Közepes");
-    case 4: return QStringLiteral("Nehéz");
-    case 5: return QStringLiteral("Nagyon Nehéz");
-    default: return QString();
-    }
+    const DifficultyLevel *level = levelOf(difficultyLevels, difficulty);
+    return level ? QString::fromUtf8(level->name) : QString();
 }
 
 ResultRec makeResult(const QString &name, const QString &time, qint32 moves, int difficulty)
@@ -91,6 +86,18 @@ void resetResults()
     keepFile = false;
 }
 
+void readResults(QIODevice &file, const QString &name, std::array<ResultRec, maxResults> &table, qint32 &count)
+{
+    count = 0;
+    readRecords(file, sizeof(ResultRec), name, [&](QByteArrayView record) {
+        if (count == maxResults)
+            throw IoError(QStringLiteral("Az \"eredm.dat\" több mint %1 eredményt tartalmaz; "
+                                         "az első %1 látható.").arg(maxResults));
+        std::memcpy(&table[count], record.data(), sizeof(ResultRec));
+        ++count;
+    });
+}
+
 void loadResults()
 {
     resetResults();
@@ -99,13 +106,7 @@ void loadResults()
         return;
     try {
         openForReading(file, QStringLiteral("Az eredmények fájlja nem olvasható"));
-        readRecords(file, sizeof(ResultRec), fileName, [](QByteArrayView record) {
-            if (resultCount == maxResults)
-                throw IoError(QStringLiteral("Az \"eredm.dat\" több mint %1 eredményt tartalmaz; "
-                                             "az első %1 látható.").arg(maxResults));
-            std::memcpy(&results[resultCount], record.data(), sizeof(ResultRec));
-            ++resultCount;
-        });
+        readResults(file, fileName, results, resultCount);
     } catch (const IoError &e) {
         keepFileAndTell(QString::fromUtf8(e.what()));
     }

@@ -7,6 +7,8 @@
 
 #include <array>
 
+class QIODevice;
+
 struct ResultRec
 {
     char playerName[30]; // Windows-1250, space filled, no terminator
@@ -32,6 +34,10 @@ QString levelName(int difficulty);
 ResultRec makeResult(const QString &name, const QString &time, qint32 moves, int difficulty);
 QByteArray encodeResults();
 
+// Reads the records of an open results file into table, count the number read. Throws IoError
+// (naming name) at a trailing partial record or a record past maxResults; the records read
+// before it stay.
+void readResults(QIODevice &file, const QString &name, std::array<ResultRec, maxResults> &table, qint32 &count);
 // Loads the file when it exists. A file that cannot be loaded whole (unreadable, a trailing
 // partial record, more than 200 records) is reported once and kept as it is: no save of this
 // run will replace or remove it.

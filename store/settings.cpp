@@ -4,6 +4,7 @@
 
 #include "app/frmlog.h"
 #include "app/gamestate.h"
+#include "app/levels.h"
 #include "platform/application.h"
 #include "platform/ioerror.h"
 #include "platform/numbers.h"
@@ -120,29 +121,16 @@ void TfrmLog::loadSettings()
 
     line = reader.readLine();
     if (key(line) == "game_difficulty") {
-        switch (numberOnLine(line, 5)) {
-        case 1: N1Nagyonknny1Click(); break;
-        case 2: Knny1Click(); break;
-        case 3: Kzpes1Click(); break;
-        case 4: NEhz1Click(); break;
-        case 5: Nagyonnehz1Click(); break;
-        default: break;
-        }
+        if (const DifficultyLevel *level = levelOf(difficultyLevels, numberOnLine(line, 5)))
+            (this->*level->command)();
     } else {
         good = false;
     }
 
     line = reader.readLine();
     if (key(line) == "intro_speed") {
-        switch (numberOnLine(line, 6)) {
-        case 1: N11Click(); break;
-        case 200: N21Click(); break;
-        case 500: N31Click(); break;
-        case 700: N41Click(); break;
-        case 900: N51Click(); break;
-        case 1200: N61Click(); break;
-        default: break;
-        }
+        if (const DemoSpeed *speed = levelOf(demoSpeeds, numberOnLine(line, 6)))
+            (this->*speed->command)();
     } else {
         good = false;
     }

@@ -60,12 +60,18 @@ def missingTools():
 
 
 def main(extraCheck=None):
-    """Runs the calling test module; a machine without an X server to start is a skip (77)."""
+    """Runs the calling test module; a machine without an X server to start is a skip (77).
+    With VELMIRA_E2E_REQUIRED set (CI), a skip of the module or of any test in it fails."""
+    required = bool(os.environ.get("VELMIRA_E2E_REQUIRED"))
     missing = missingTools() + (extraCheck() if extraCheck else [])
     if missing:
         print("e2e skipped, missing: " + ", ".join(missing))
-        sys.exit(SKIP_CODE)
-    unittest.main(module="__main__", verbosity=2)
+        sys.exit(1 if required else SKIP_CODE)
+    result = unittest.main(module="__main__", verbosity=2, exit=False).result
+    if required and result.skipped:
+        print("e2e: %d test(s) skipped where none may be" % len(result.skipped))
+        sys.exit(1)
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 class Board:

@@ -2,12 +2,13 @@
 // copy, the settings text, result records, the time text and the solver's move script.
 #include "app/frmlog.h"
 #include "app/gamestate.h"
-#include "board/timetext.h"
+#include "board/moverule.h"
 #include "demo/solver.h"
 #include "pack/pack.h"
 #include "platform/ioerror.h"
 #include "platform/jpeg.h"
 #include "platform/textfile.h"
+#include "platform/timetext.h"
 #include "store/results.h"
 #include "store/settings.h"
 
@@ -50,6 +51,8 @@ private slots:
     void copyExactSizes();
     void copyFailures();
     void generatedPack();
+    void moveRule_data();
+    void moveRule();
     void settingsText();
     void keyAndValue_data();
     void keyAndValue();
@@ -179,6 +182,35 @@ void TestFormats::generatedPack()
     QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(huge, QStringLiteral("1.jpg")));
 }
 
+void TestFormats::moveRule_data()
+{
+    QTest::addColumn<int>("moving");
+    QTest::addColumn<QList<int>>("peg"); // widths from the bottom; missing slots are empty
+    QTest::addColumn<int>("discCount");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("empty peg") << 200 << QList<int>{} << 5 << true;
+    QTest::newRow("empty peg, no difficulty yet") << 200 << QList<int>{} << 0 << true;
+    QTest::newRow("onto a wider top") << 100 << QList<int>{200, 150} << 5 << true;
+    QTest::newRow("one pixel narrower") << 149 << QList<int>{200, 150} << 5 << true;
+    QTest::newRow("equal widths") << 150 << QList<int>{200, 150} << 5 << false;
+    QTest::newRow("onto a narrower top") << 180 << QList<int>{200, 150} << 5 << false;
+    QTest::newRow("a wider disc lower down does not count") << 180 << QList<int>{250, 200, 150} << 5 << false;
+    QTest::newRow("full peg of nine") << 10 << QList<int>{90, 80, 70, 60, 50, 40, 30, 20, 15} << 9 << true;
+    QTest::newRow("discs past discCount are not looked at") << 100 << QList<int>{50, 0, 0, 0, 0, 200} << 5 << false;
+    QTest::newRow("no difficulty: an occupied peg takes nothing") << 10 << QList<int>{200} << 0 << false;
+}
+
+void TestFormats::moveRule()
+{
+    QFETCH(int, moving);
+    QFETCH(QList<int>, peg);
+    QFETCH(int, discCount);
+    QFETCH(bool, allowed);
+    PegWidths widths{};
+    std::copy(peg.begin(), peg.end(), widths.begin());
+    QCOMPARE(mayPlace(moving, widths, discCount), allowed);
+}
+
 void TestFormats::settingsText()
 {
     TGameState state;
@@ -272,6 +304,7 @@ void TestFormats::timeTextCases_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("zero") << qint64(0) << QStringLiteral("0:00:00");
     QTest::newRow("1:05:09") << qint64((3600 + 5 * 60 + 9) * 1000) << QStringLiteral("1:05:09");
+    QTest::newRow("a whole second stays whole") << qint64(11000) << QStringLiteral("0:00:11");
     QTest::newRow("milliseconds dropped") << qint64(5999) << QStringLiteral("0:00:05");
     QTest::newRow("never AM/PM") << qint64(13 * 3600 * 1000) << QStringLiteral("13:00:00");
     QTest::newRow("25 hours shows one") << qint64(25LL * 3600 * 1000) << QStringLiteral("1:00:00");

@@ -19,8 +19,11 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 PackMembers generatedMembers()
 {
@@ -86,10 +89,43 @@ bool PlayFolder::exists(const QString &name) const
     return QFile::exists(path(name));
 }
 
+namespace {
+
+bool unansweredWindowClosed = false;
+
+// A modal window that nothing answers would hold the test in its loop for ever: after 15 s the
+// watchdog closes it, and the running game's guard fails the test.
+void startWatchdog()
+{
+    static QTimer *watchdog = nullptr;
+    if (watchdog)
+        return;
+    watchdog = new QTimer(qApp);
+    watchdog->setInterval(250);
+    QObject::connect(watchdog, &QTimer::timeout, [] {
+        static QPointer<QWidget> seen;
+        static qint64 since = 0;
+        QWidget *modal = QApplication::activeModalWidget();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (modal != seen) {
+            seen = modal;
+            since = now;
+        } else if (modal && now - since > 15000) {
+            qWarning("closing a window nothing answered: %s", qPrintable(modal->objectName()));
+            unansweredWindowClosed = true;
+            modal->close();
+        }
+    });
+    watchdog->start();
+}
+
+} // namespace
+
 bool startGame()
 {
     if (!application)
         initApplication();
+    startWatchdog();
     GameState = TGameState{};
     resetResults();
     resetStopForTests();
@@ -107,6 +143,34 @@ void endGame()
     if (frmLog)
         destroyWindows();
     closePack();
+}
+
+RunningGame::~RunningGame()
+{
+    if (std::exchange(unansweredWindowClosed, false))
+        QTest::qFail("a modal window stayed open with nothing to answer it", __FILE__, __LINE__);
+    if (!QTest::currentTestFailed()) {
+        end();
+        return;
+    }
+    // After a failure a box of the shutdown would wait for an answer nobody gives.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(10);
+    end();
+}
+
+bool RunningGame::start()
+{
+    return startGame();
+}
+
+void RunningGame::end()
+{
+    endGame();
 }
 
 void sendMouse(QWidget *widget, int type, QPoint globalPos, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -169,7 +233,12 @@ void ModalScript::poll()
     steps_.pop_front();
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         texts << box->text();
+    const QPointer<QWidget> window = modal;
     step.act(modal);
+    // A failed check inside act returns before the window is answered: close it, or the test
+    // would wait in its loop for ever.
+    if (QTest::currentTestFailed() && window && window->isVisible())
+        window->close();
 }
 
 ModalScript::Step messageBox(const QString &buttonText)
@@ -185,6 +254,15 @@ ModalScript::Step messageBox(const QString &buttonText)
                 }
                 box->close();
             }};
+}
+
+QString answerMessageBox(const std::function<void()> &action, const QString &buttonText)
+{
+    ModalScript script;
+    script.then(messageBox(buttonText));
+    script.start();
+    action();
+    return script.done() ? script.texts.value(0) : QString();
 }
 
 ModalScript::Step dialogNamed(const QString &objectName, std::function<void(QWidget *)> act)

@@ -43,6 +43,20 @@ bool startGame();
 // Destroys the windows (the shutdown save runs) and closes the pack.
 void endGame();
 
+// A running game for one test: ended when it goes out of scope, also after a failed check,
+// so one failure does not leave windows, timers, drag targets or the open pack to the next
+// test. Declare it after the PlayFolder, so that the shutdown save lands in the test's folder.
+class RunningGame
+{
+public:
+    RunningGame() = default;
+    RunningGame(const RunningGame &) = delete;
+    RunningGame &operator=(const RunningGame &) = delete;
+    ~RunningGame();
+    bool start(); // startGame()
+    void end();   // endGame(), before the end of the scope
+};
+
 // A real drag of a slot's disc onto a slot: press, a move past the threshold, release.
 void dragDisc(PictureBox *from, PictureBox *to);
 // Types text as key presses carrying it, non-ASCII letters included.
@@ -70,6 +84,10 @@ private:
     std::deque<Step> steps_;
     qint64 deadline_ = 0;
 };
+
+// Runs action and answers the one message box it opens with buttonText. Returns the box's
+// text, or a null string when no box opened.
+QString answerMessageBox(const std::function<void()> &action, const QString &buttonText = QStringLiteral("OK"));
 
 // Steps for the usual windows.
 ModalScript::Step messageBox(const QString &buttonText); // records the box's text

@@ -8,11 +8,14 @@
 #include "demo/solver.h"
 #include "platform/dragengine.h"
 #include "platform/help.h"
+#include "platform/jpeg.h"
 #include "platform/picturebox.h"
 #include "store/dlgwin.h"
+#include "store/results.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -81,12 +84,16 @@ private slots:
     void wholeGame_data();
     void wholeGame();
     void centreStackIsNoCompletion();
+    void clockShowsTimeSinceStart();
     void refusals();
     void pressesThatPickNothingUp();
     void dragThreshold();
     void unplaceableMoveStillCounts();
     void hoverHint();
     void newGameAndDifficulty();
+    void difficulties_data();
+    void difficulties();
+    void discOfAnotherHeight();
     void handlerFailureShowsErrorBoxAndGoesOn();
     void helpAndAbout();
 };
@@ -94,7 +101,8 @@ private slots:
 void TestBoard::layoutAndMenu()
 {
     PlayFolder folder;
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(frmLog->windowTitle(), QStringLiteral("Velmira"));
     QCOMPARE(frmLog->centralWidget()->size(), QSize(790, 428));
     QCOMPARE(frmLog->size(), QSize(790, 428 + frmLog->menuBar()->height()));
@@ -156,13 +164,13 @@ void TestBoard::layoutAndMenu()
     QCOMPARE(frmLog->Szneskorong1->title(), QStringLiteral("&Színes korong"));
     QCOMPARE(frmLog->jjtk2->title(), QStringLiteral("&Új játék"));
     QCOMPARE(frmLog->Sebessg1->title(), QStringLiteral("&Sebesség"));
-    endGame();
 }
 
 void TestBoard::colourCommandsChangeOnlyHeaderAndPegs()
 {
     PlayFolder folder;
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     const QColor bodyBefore = frmLog->pnlfo->palette().color(QPalette::Window);
     frmLog->Kk1->trigger();
     for (QWidget *panel : {frmLog->pnlLeft, frmLog->pnlCenter, frmLog->pnlRight, frmLog->pnlHead})
@@ -173,7 +181,7 @@ void TestBoard::colourCommandsChangeOnlyHeaderAndPegs()
     frmLog->Kk1->trigger(); // the ticked colour again: the same colour and name
     QVERIFY(frmLog->Kk1->isChecked());
     QCOMPARE(GameState.bgColor, QStringLiteral("clAqua"));
-    endGame();
+    game.end();
     QVERIFY(folder.read("trv.ini").contains("bg_color=clAqua\r\n"));
 }
 
@@ -189,7 +197,8 @@ void TestBoard::wholeGame()
     QFETCH(int, target);
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(GameState.discCount, quint8(5));
     QVERIFY(frmLog->t1->isActive());
 
@@ -224,14 +233,14 @@ void TestBoard::wholeGame()
     QCOMPARE(GameState.moveCount, 33);
     QVERIFY(!frmLog->t1->isActive());
     QCOMPARE(dialogs, 1);
-    endGame();
 }
 
 void TestBoard::centreStackIsNoCompletion()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     bool opened = false;
     ModalScript script;
     script.then({[](QWidget *) { return true; }, [&](QWidget *w) { opened = true; w->close(); }});
@@ -240,17 +249,30 @@ void TestBoard::centreStackIsNoCompletion()
     dragDisc(topDisc(1), firstFree(2)); // the whole stack back on the centre peg
     QCOMPARE(discsOn(2), 5);
     QCOMPARE(GameState.moveCount, 2);
-    QTest::qWait(50);
-    QVERIFY(!opened);
+    QVERIFY(!opened); // the dialog would have opened, modal, inside the last drop
     QVERIFY(frmLog->t1->isActive());
-    endGame();
+}
+
+void TestBoard::clockShowsTimeSinceStart()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    RunningGame game;
+    QVERIFY(game.start());
+    QVERIFY(frmLog->t1->isActive());
+    // As if the game had begun an hour, two minutes and five seconds ago: the next tick shows it.
+    GameState.startTime = QDateTime::currentDateTime().addSecs(-3725);
+    QTRY_VERIFY(frmLog->stp->text().startsWith(QStringLiteral("1:02:0")));
+    frmLog->Indt2->trigger(); // a new game's clock starts from nought
+    QTRY_COMPARE(frmLog->stp->text(), QStringLiteral("0:00:00"));
 }
 
 void TestBoard::refusals()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     // Left: disc 5 (the smallest); right: disc 4.
     dragDisc(topDisc(2), firstFree(1));
     dragDisc(topDisc(2), firstFree(3));
@@ -299,14 +321,14 @@ void TestBoard::refusals()
     QVERIFY(!frmLog->F1(probe, frmLog->rightSlots[5]));
     probe->setPicture(QImage(topWidth - 1, 25, QImage::Format_RGB32));
     QVERIFY(frmLog->F1(probe, frmLog->rightSlots[5]));
-    endGame();
 }
 
 void TestBoard::pressesThatPickNothingUp()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     DragEngine &engine = DragEngine::instance();
     PictureBox *top = topDisc(2);
     const QPoint at = top->mapToGlobal(top->rect().center());
@@ -327,14 +349,14 @@ void TestBoard::pressesThatPickNothingUp()
     QVERIFY(!engine.isPending());
     QCOMPARE(GameState.moveCount, 0);
     QCOMPARE(discsOn(2), 5);
-    endGame();
 }
 
 void TestBoard::dragThreshold()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     DragEngine &engine = DragEngine::instance();
     PictureBox *top = topDisc(2);
     const QPoint at = top->mapToGlobal(top->rect().center());
@@ -360,14 +382,14 @@ void TestBoard::dragThreshold()
         sendMouse(top, QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(GameState.moveCount, 0);
     }
-    endGame();
 }
 
 void TestBoard::unplaceableMoveStillCounts()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     dragDisc(topDisc(2), firstFree(1)); // smallest disc on the left
     PictureBox *wide = topDisc(2);
     frmLog->Csere(wide, frmLog->leftSlots); // the wider disc cannot go there
@@ -376,14 +398,14 @@ void TestBoard::unplaceableMoveStillCounts()
     QCOMPARE(discsOn(1), 1);
     QCOMPARE(discsOn(2), 4);
     QVERIFY(boardIsSound());
-    endGame();
 }
 
 void TestBoard::hoverHint()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     dragDisc(topDisc(2), firstFree(1));
     dragDisc(topDisc(2), firstFree(3));
     // Three discs on the centre: the top one is at level 3.
@@ -403,14 +425,14 @@ void TestBoard::hoverHint()
     sendMouse(frmLog->rightSlots[0], QEvent::MouseMove, frmLog->rightSlots[0]->mapToGlobal(QPoint(1, 1)),
               Qt::NoButton, Qt::NoButton);
     QVERIFY(frmLog->rightSlots[0]->toolTip().isEmpty());
-    endGame();
 }
 
 void TestBoard::newGameAndDifficulty()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(3));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(discsOn(2), 7);
     dragDisc(topDisc(2), firstFree(1));
     // A difficulty chosen during a game waits for the next game.
@@ -425,10 +447,106 @@ void TestBoard::newGameAndDifficulty()
     QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("0"));
     QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 511"));
     QVERIFY(boardIsSound());
-    // The coloured set: the bottom disc's centre is not the plain wood's colour.
+    // The coloured set, not the plain one.
+    const PackMembers members = generatedMembers();
+    auto memberPicture = [&](const QByteArray &name) {
+        for (const auto &[memberName, bytes] : members) {
+            if (memberName == name)
+                return decodeJpeg(bytes, QString::fromLatin1(name));
+        }
+        return QImage();
+    };
+    QCOMPARE(frmLog->centerSlots[0]->picture(), memberPicture("1_c.jpg"));
+    QCOMPARE(frmLog->centerSlots[8]->picture(), memberPicture("9_c.jpg"));
+    QVERIFY(frmLog->centerSlots[0]->picture() != memberPicture("1.jpg"));
     QVERIFY(frmLog->t1->isActive());
     QCOMPARE(GameState.gameRunning, quint8(1));
-    endGame();
+}
+
+void TestBoard::difficulties_data()
+{
+    QTest::addColumn<int>("difficulty");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("shortcut"); // QKeyCombination::toCombined()
+    QTest::addColumn<int>("discs");
+    QTest::addColumn<QString>("leastMoves");
+    QTest::addColumn<QString>("level");
+    QTest::newRow("1") << 1 << "N1Nagyonknny1" << (Qt::CTRL | Qt::Key_F1).toCombined() << 5 << " \\ 31"
+                       << "Nagyon Könnyű";
+    QTest::newRow("2") << 2 << "Knny1" << (Qt::CTRL | Qt::Key_F2).toCombined() << 6 << " \\ 63" << "Könnyű";
+    QTest::newRow("3") << 3 << "Kzpes1" << (Qt::CTRL | Qt::Key_F3).toCombined() << 7 << " \\ 127" << "Közepes";
+    QTest::newRow("4") << 4 << "NEhz1" << (Qt::CTRL | Qt::Key_F4).toCombined() << 8 << " \\ 255" << "Nehéz";
+    QTest::newRow("5") << 5 << "Nagyonnehz1" << (Qt::CTRL | Qt::Key_F5).toCombined() << 9 << " \\ 511"
+                       << "Nagyon Nehéz";
+}
+
+void TestBoard::difficulties()
+{
+    QFETCH(int, difficulty);
+    QFETCH(QString, item);
+    QFETCH(int, shortcut);
+    QFETCH(int, discs);
+    QFETCH(QString, leastMoves);
+    QFETCH(QString, level);
+    const QKeyCombination keys = QKeyCombination::fromCombined(shortcut);
+    auto checkGame = [&] {
+        QVERIFY(frmLog->findChild<QAction *>(item)->isChecked());
+        QCOMPARE(discsOn(2), discs);
+        QCOMPARE(GameState.discCount, quint8(discs));
+        QCOMPARE(frmLog->lblOsszlep->text(), leastMoves);
+        QCOMPARE(levelName(frmLog->gameDifficulty), level);
+        QVERIFY(boardIsSound());
+    };
+    PlayFolder folder;
+    // Loaded from the file.
+    folder.write("trv.ini", quietSettings(difficulty));
+    RunningGame game;
+    QVERIFY(game.start());
+    checkGame();
+    game.end();
+    QVERIFY(folder.read("trv.ini").contains("\r\ngame_difficulty=" + QByteArray::number(difficulty) + "\r\n"));
+
+    // Chosen by its shortcut, from a file that stored another difficulty; the next game has it.
+    folder.write("trv.ini", quietSettings(difficulty == 3 ? 1 : 3));
+    QVERIFY(game.start());
+    QTest::keyClick(frmLog, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(GameState.difficulty, quint8(difficulty));
+    QTest::keyClick(frmLog, Qt::Key_F2);
+    checkGame();
+}
+
+void TestBoard::discOfAnotherHeight()
+{
+    // A hand-made pack whose smallest disc is 40 pixels high: its slot takes the picture's
+    // height wherever the disc goes, and the slots above it move up.
+    PlayFolder folder;
+    PackMembers members = generatedMembers();
+    QImage tall(100, 40, QImage::Format_RGB32);
+    tall.fill(Qt::darkRed);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(tall.save(&buffer, "JPG"));
+    for (auto &member : members) {
+        if (member.first == "5.jpg")
+            member.second = jpeg;
+    }
+    writePack(QDir::currentPath(), members);
+    folder.write("trv.ini", quietSettings(1));
+    RunningGame game;
+    QVERIFY(game.start());
+    QCOMPARE(frmLog->centerSlots[4]->geometry(), QRect(0, 337 - 4 * 25 - 40, 265, 40));
+    QCOMPARE(frmLog->centerSlots[5]->geometry(), QRect(0, 337 - 5 * 25 - 40, 265, 25));
+    dragDisc(topDisc(2), firstFree(1));
+    QCOMPARE(frmLog->leftSlots[0]->geometry(), QRect(0, 297, 265, 40));
+    QCOMPARE(frmLog->leftSlots[1]->geometry(), QRect(0, 272, 265, 25));
+    QCOMPARE(frmLog->leftSlots[8]->y(), 297 - 8 * 25);
+    QVERIFY(boardIsSound());
+    dragDisc(topDisc(2), firstFree(3));
+    dragDisc(topDisc(1), firstFree(3)); // onto the wider disc 4 on the right
+    QCOMPARE(frmLog->rightSlots[1]->geometry(), QRect(0, 337 - 25 - 40, 265, 40));
+    QCOMPARE(frmLog->rightSlots[2]->y(), 337 - 25 - 40 - 25);
+    QVERIFY(boardIsSound());
 }
 
 void TestBoard::handlerFailureShowsErrorBoxAndGoesOn()
@@ -442,14 +560,11 @@ void TestBoard::handlerFailureShowsErrorBoxAndGoesOn()
     }
     writePack(QDir::currentPath(), members);
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Nagyonnehz1->trigger();
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    frmLog->Indt2->trigger();
-    QVERIFY(script.done());
-    QVERIFY2(script.texts.value(0).contains(QStringLiteral("9.jpg")), qPrintable(script.texts.value(0)));
+    const QString box = answerMessageBox([&] { frmLog->Indt2->trigger(); });
+    QVERIFY2(box.contains(QStringLiteral("9.jpg")), qPrintable(box));
     // The program goes on: the menu works, the window is there.
     frmLog->Fehr1->trigger();
     QCOMPARE(GameState.bgColor, QStringLiteral("clWhite"));
@@ -457,14 +572,14 @@ void TestBoard::handlerFailureShowsErrorBoxAndGoesOn()
     frmLog->Knny1->trigger();
     frmLog->Indt2->trigger();
     QCOMPARE(discsOn(2), 6);
-    endGame();
 }
 
 void TestBoard::helpAndAbout()
 {
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Seg1->trigger();
     QVERIFY(helpViewer() && helpViewer()->isVisible());
     QVERIFY(!helpViewer()->isModal());
@@ -484,7 +599,6 @@ void TestBoard::helpAndAbout()
     frmLog->Nvjegy1->trigger();
     QVERIFY(script.done());
     QVERIFY(!AboutBox->isVisible());
-    endGame();
 }
 
 QTEST_MAIN(TestBoard)

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray settingsWith(const QByteArray &difficulty, const QByteArray &speed)
@@ -26,6 +28,12 @@ QByteArray settingsWith(const QByteArray &difficulty, const QByteArray &speed)
 int discsOn(const SlotTable &peg)
 {
     return frmLog->darab(peg[0]);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 bool idleMenu()
@@ -47,6 +55,8 @@ private slots:
     void replayRunsToItsEnd_data();
     void replayRunsToItsEnd();
     void bothSidesAreChosen();
+    void speeds_data();
+    void speeds();
     void stopInTheMiddle();
     void disabledCommandsDoNothing();
     void playerMovesDuringReplay();
@@ -70,7 +80,8 @@ void TestDemo::replayRunsToItsEnd()
     QFETCH(int, discs);
     PlayFolder folder;
     folder.write("trv.ini", settingsWith(difficulty, "1"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt1->trigger();
     QCOMPARE(GameState.demoRunning, quint8(1));
     QCOMPARE(GameState.gameRunning, quint8(0));
@@ -85,31 +96,84 @@ void TestDemo::replayRunsToItsEnd()
     QVERIFY(!folder.exists(demoScriptName));
     QVERIFY(idleMenu());
     QVERIFY(!frmLog->t1->isActive()); // never scored
-    endGame();
 }
 
 void TestDemo::bothSidesAreChosen()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("1", "0"));
-    QVERIFY(startGame());
-    // The side is drawn from the time of day to the millisecond; forty starts see both.
-    QSet<QByteArray> firstLines;
-    for (int i = 0; i < 40 && firstLines.size() < 2; ++i) {
+    RunningGame game;
+    QVERIFY(game.start());
+    auto firstLineWith = [&](quint32 seed) {
+        setDemoSeed(seed);
         frmLog->Indt1->trigger();
-        firstLines.insert(folder.read(demoScriptName).left(4));
+        const QByteArray line = folder.read(demoScriptName).left(4);
         frmLog->Stop1->trigger();
-        QTest::qWait(3);
+        return line;
+    };
+    // The side follows the seed alone, and some seed sends the stack to each side.
+    QSet<QByteArray> firstLines;
+    for (quint32 seed = 0; seed < 16; ++seed) {
+        const QByteArray line = firstLineWith(seed);
+        QCOMPARE(firstLineWith(seed), line);
+        firstLines.insert(line);
     }
+    setDemoSeed(std::nullopt);
     QCOMPARE(firstLines, (QSet<QByteArray>{"21\r\n", "23\r\n"}));
-    endGame();
+}
+
+void TestDemo::speeds_data()
+{
+    QTest::addColumn<int>("speed"); // the stored value, also the replay interval in ms
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("shortcut"); // QKeyCombination::toCombined()
+    QTest::newRow("1") << 1 << "N11" << (Qt::SHIFT | Qt::Key_F1).toCombined();
+    QTest::newRow("2") << 200 << "N21" << (Qt::SHIFT | Qt::Key_F2).toCombined();
+    QTest::newRow("3") << 500 << "N31" << (Qt::SHIFT | Qt::Key_F3).toCombined();
+    QTest::newRow("4") << 700 << "N41" << (Qt::SHIFT | Qt::Key_F4).toCombined();
+    QTest::newRow("5") << 900 << "N51" << (Qt::SHIFT | Qt::Key_F5).toCombined();
+    QTest::newRow("6") << 1200 << "N61" << (Qt::SHIFT | Qt::Key_F6).toCombined();
+}
+
+void TestDemo::speeds()
+{
+    QFETCH(int, speed);
+    QFETCH(QString, item);
+    QFETCH(int, shortcut);
+    const QKeyCombination keys = QKeyCombination::fromCombined(shortcut);
+    auto action = [&] { return frmLog->findChild<QAction *>(item); };
+    auto replayInterval = [] {
+        frmLog->Indt1->trigger();
+        const int interval = frmLog->Tkes->isActive() ? frmLog->Tkes->interval() : -1;
+        frmLog->Stop1->trigger();
+        return interval;
+    };
+    PlayFolder folder;
+    // Loaded from the file.
+    folder.write("trv.ini", settingsWith("1", QByteArray::number(speed)));
+    RunningGame game;
+    QVERIFY(game.start());
+    QCOMPARE(GameState.introSpeed, speed);
+    QVERIFY(action()->isChecked());
+    QCOMPARE(replayInterval(), speed);
+    game.end();
+    QVERIFY(folder.read("trv.ini").endsWith("intro_speed=" + QByteArray::number(speed) + "\r\n"));
+
+    // Chosen by its shortcut, from a file that stored another speed.
+    folder.write("trv.ini", settingsWith("1", speed == 500 ? "200" : "500"));
+    QVERIFY(game.start());
+    QTest::keyClick(frmLog, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(GameState.introSpeed, speed);
+    QVERIFY(action()->isChecked());
+    QCOMPARE(replayInterval(), speed);
 }
 
 void TestDemo::stopInTheMiddle()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("3", "200"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt1->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(GameState.moveCount >= 2, 20000);
     QTest::keyClick(frmLog, Qt::Key_F4);
@@ -117,22 +181,24 @@ void TestDemo::stopInTheMiddle()
     const int moves = GameState.moveCount;
     const int centre = discsOn(frmLog->centerSlots);
     QVERIFY(centre < 7);
-    QTest::qWait(450);
+    QVERIFY(!frmLog->Tkes->isActive());
+    QCoreApplication::processEvents(); // a tick already queued must not move a disc either
     QCOMPARE(GameState.moveCount, moves); // the board keeps its position
     QCOMPARE(discsOn(frmLog->centerSlots), centre);
     QVERIFY(!folder.exists(demoScriptName));
     QVERIFY(idleMenu());
     QCOMPARE(GameState.gameRunning, quint8(0));
-    endGame();
 }
 
 void TestDemo::disabledCommandsDoNothing()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("1", "0"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt1->trigger();
-    const QByteArray iniBefore = folder.read("trv.ini");
+    // A save replaces the file, so an exit save would give it a new inode.
+    const ino_t iniBefore = inodeOf(folder.path("trv.ini"));
     const QByteArray script = folder.read(demoScriptName);
     QVERIFY(frmLog->isActiveWindow());
     const QKeyCombination keys[] = {
@@ -148,7 +214,7 @@ void TestDemo::disabledCommandsDoNothing()
     QCOMPARE(GameState.introSpeed, 0);
     QVERIFY(frmLog->N1Nagyonknny1->isChecked() && frmLog->Ki2->isChecked() && frmLog->N31->isChecked());
     QCOMPARE(GameState.demoRunning, quint8(1));
-    QCOMPARE(folder.read("trv.ini"), iniBefore); // no exit save ran
+    QCOMPARE(inodeOf(folder.path("trv.ini")), iniBefore); // no exit save ran
     QCOMPARE(folder.read(demoScriptName), script);  // no new start
     // Still available: the colours, the sound commands and the stop.
     QTest::keyClick(frmLog, Qt::Key_F7);
@@ -162,14 +228,14 @@ void TestDemo::disabledCommandsDoNothing()
     QCOMPARE(GameState.introSpeed, 900);
     QTest::keyClick(frmLog, Qt::Key_F5, Qt::ControlModifier);
     QCOMPARE(GameState.difficulty, quint8(5));
-    endGame();
 }
 
 void TestDemo::playerMovesDuringReplay()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("1", "0"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt1->trigger(); // no speed chosen: the test ticks by hand
     // The replay reads the script it has open; rewrite that same file in place.
     QFile script(folder.path(demoScriptName));
@@ -197,51 +263,47 @@ void TestDemo::playerMovesDuringReplay()
     QCOMPARE(GameState.demoRunning, quint8(0));
     QVERIFY(!folder.exists(demoScriptName));
     QVERIFY(idleMenu());
-    endGame();
 }
 
 void TestDemo::noSpeedNoTicks()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("1", "250"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(GameState.introSpeed, 0);
     frmLog->Indt1->trigger();
     QVERIFY(!frmLog->Tkes->isActive());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(GameState.moveCount, 0);
     QCOMPARE(discsOn(frmLog->centerSlots), 5);
     frmLog->Stop1->trigger();
     QVERIFY(idleMenu());
-    endGame();
 }
 
 void TestDemo::noDifficultyNoSolver()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("0", "1"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(GameState.discCount, quint8(0));
     frmLog->Indt1->trigger();
     QCOMPARE(folder.read(demoScriptName), QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(GameState.demoRunning == 0, 10000);
     QCOMPARE(GameState.moveCount, 0);
     QVERIFY(idleMenu());
-    endGame();
 }
 
 void TestDemo::scriptThatCannotBeWrittenLeavesNoDemo()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("1", "1"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QDir().mkdir(demoScriptName); // a folder where the script should go
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    frmLog->Indt1->trigger();
-    QVERIFY(script.done());
-    QVERIFY(script.texts.value(0).contains(demoScriptName));
+    const QString box = answerMessageBox([&] { frmLog->Indt1->trigger(); });
+    QVERIFY(box.contains(demoScriptName));
     QCOMPARE(GameState.demoRunning, quint8(0));
     QVERIFY(!frmLog->Tkes->isActive());
     QVERIFY(idleMenu());
@@ -249,27 +311,23 @@ void TestDemo::scriptThatCannotBeWrittenLeavesNoDemo()
     frmLog->Indt1->trigger(); // works again once the way is clear
     QCOMPARE(GameState.demoRunning, quint8(1));
     frmLog->Stop1->trigger();
-    endGame();
 }
 
 void TestDemo::scriptThatCannotBeErasedStillStops()
 {
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("1", "0"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt1->trigger();
     // Replace the script by a non-empty folder of its name: erasing it fails.
     QFile::remove(demoScriptName);
     QDir().mkpath(demoScriptName + QStringLiteral("/inside"));
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    frmLog->Stop1->trigger();
-    QVERIFY(script.done());
+    const QString box = answerMessageBox([&] { frmLog->Stop1->trigger(); });
+    QVERIFY(!box.isNull());
     QCOMPARE(GameState.demoRunning, quint8(0));
     QVERIFY(idleMenu());
     QDir(folder.path(demoScriptName)).removeRecursively();
-    endGame();
 }
 
 QTEST_MAIN(TestDemo)

@@ -101,13 +101,11 @@ void TestFaults::readOnlyFolderWithoutSettings()
     PlayFolder folder;
     writePack(QDir::currentPath(), pack);
     setMode(QDir::currentPath(), 0555);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    QVERIFY(!startGame()); // the settings file cannot be created: reported, start-up ends
-    QVERIFY(script.done());
-    QVERIFY(script.texts.value(0).contains(QStringLiteral("trv.ini")));
-    endGame();
+    RunningGame game;
+    // the settings file cannot be created: reported, start-up ends
+    const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+    QVERIFY(box.contains(QStringLiteral("trv.ini")));
+    game.end();
     QVERIFY(!folder.exists("trv.ini") && !folder.exists("eredm.dat"));
     setMode(QDir::currentPath(), 0755);
 }
@@ -119,7 +117,8 @@ void TestFaults::readOnlyFolderWithFiles()
     folder.write("trv.ini", defaults);
     folder.write("eredm.dat", storedResult);
     setMode(QDir::currentPath(), 0555);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt2->trigger(); // extraction does not need the play folder
     QCOMPARE(GameState.discCount, quint8(5));
     frmLog->Zld1->trigger();
@@ -127,7 +126,7 @@ void TestFaults::readOnlyFolderWithFiles()
     // The files may be written though the folder takes no new ones: rewritten in place, the
     // emptied table as an empty file.
     frmLog->Kilps1->trigger();
-    endGame();
+    game.end();
     QCOMPARE(folder.read("trv.ini"), QByteArray(defaults).replace("clGray", "clGreen"));
     QCOMPARE(folder.read("eredm.dat"), QByteArray());
     setMode(QDir::currentPath(), 0755);
@@ -139,13 +138,10 @@ void TestFaults::unreadableSettingsAreNotRecreated()
     writePack(QDir::currentPath(), pack);
     folder.write("trv.ini", defaults);
     setMode(folder.path("trv.ini"), 0000);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    QVERIFY(!startGame());
-    QVERIFY(script.done());
-    QVERIFY(script.texts.value(0).contains(QStringLiteral("trv.ini")));
-    endGame();
+    RunningGame game;
+    const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+    QVERIFY(box.contains(QStringLiteral("trv.ini")));
+    game.end();
     setMode(folder.path("trv.ini"), 0644);
     QCOMPARE(folder.read("trv.ini"), defaults);
 }
@@ -157,13 +153,11 @@ void TestFaults::unreadableResultsAreKept()
     folder.write("trv.ini", defaults);
     folder.write("eredm.dat", storedResult);
     setMode(folder.path("eredm.dat"), 0200);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    QVERIFY(startGame());
-    QVERIFY(script.done());
+    RunningGame game;
+    const QString box = answerMessageBox([&] { QVERIFY(game.start()); });
+    QVERIFY(!box.isNull());
     QCOMPARE(resultCount, 0);
-    endGame();
+    game.end();
     setMode(folder.path("eredm.dat"), 0644);
     QCOMPARE(folder.read("eredm.dat"), storedResult);
 }
@@ -174,22 +168,20 @@ void TestFaults::fullDiskDuringSave()
     writePack(QDir::currentPath(), pack);
     folder.write("trv.ini", defaults);
     folder.write("eredm.dat", storedResult);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Srga1->trigger();
     results[resultCount] = results[0];
     ++resultCount;
     limitFileSize(40);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    frmLog->Kilps1->trigger();
-    QVERIFY(script.done());
+    const QString box = answerMessageBox([&] { frmLog->Kilps1->trigger(); });
+    QVERIFY(!box.isNull());
     QCOMPARE(folder.read("trv.ini"), defaults);
     QCOMPARE(folder.read("eredm.dat"), storedResult);
     QCOMPARE(QDir(QDir::currentPath()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
              QStringList()); // no temporary file left behind
     limitFileSize(RLIM_INFINITY);
-    endGame();
+    game.end();
     QVERIFY(folder.read("trv.ini").contains("bg_color=clYellow"));
     QCOMPARE(folder.read("eredm.dat"), storedResult + storedResult);
 }
@@ -199,18 +191,15 @@ void TestFaults::fullDiskDuringExtraction()
     PlayFolder folder;
     writePack(QDir::currentPath(), pack);
     folder.write("trv.ini", defaults);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     limitFileSize(100);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    frmLog->Indt2->trigger();
-    QVERIFY(script.done());
+    const QString box = answerMessageBox([&] { frmLog->Indt2->trigger(); });
+    QVERIFY(!box.isNull());
     limitFileSize(RLIM_INFINITY);
     // The game goes on: the next new game works.
     frmLog->Indt2->trigger();
     QCOMPARE(frmLog->darab(frmLog->centerSlots[0]), 5);
-    endGame();
 }
 
 void TestFaults::killedDuringSave()

@@ -104,7 +104,8 @@ void TestSoak::randomPlay()
     PlayFolder folder;
     folder.write("trv.ini", "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
                             "game_difficulty=1\r\nintro_speed=1\r\n");
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     const quint32 seed = qEnvironmentVariableIsSet("VELMIRA_SOAK_SEED")
                              ? quint32(qEnvironmentVariableIntValue("VELMIRA_SOAK_SEED"))
                              : quint32(QDateTime::currentMSecsSinceEpoch());
@@ -175,7 +176,6 @@ void TestSoak::randomPlay()
     QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("memory grew by %1 KiB").arg(grown)));
 #endif
     frmLog->Stop1->trigger();
-    endGame();
 }
 
 QTEST_MAIN(TestSoak)

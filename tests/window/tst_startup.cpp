@@ -72,14 +72,11 @@ void TestStartup::startUpStops()
         QFile::remove(name);
     folder.write("trv.ini", settings);
     folder.write("eredm.dat", QByteArray(75, 'r'));
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    QVERIFY(!startGame());
-    QVERIFY(script.done());
-    QCOMPARE(script.texts, QStringList{message});
+    RunningGame game;
+    const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+    QCOMPARE(box, message);
     QVERIFY(!frmLog);
-    endGame();
+    game.end();
     QCOMPARE(folder.read("trv.ini"), settings);
     QCOMPARE(folder.read("eredm.dat"), QByteArray(75, 'r'));
 }
@@ -92,13 +89,10 @@ void TestStartup::damagedIndexEndsStartUp()
     index.write("partial");
     index.close();
     folder.write("trv.ini", quiet);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    QVERIFY(!startGame());
-    QVERIFY(script.done());
-    QVERIFY(script.texts.value(0).contains(QStringLiteral("trvres.idx")));
-    endGame();
+    RunningGame game;
+    const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+    QVERIFY(box.contains(QStringLiteral("trvres.idx")));
+    game.end();
     QCOMPARE(folder.read("trv.ini"), quiet);
 }
 
@@ -107,7 +101,8 @@ void TestStartup::memberMissingLaterStopsThroughTeardown()
     PlayFolder folder;
     writePack(QDir::currentPath(), without("9.jpg"));
     folder.write("trv.ini", quiet);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Nagyonnehz1->trigger();
     frmLog->Zld1->trigger();
     ModalScript script;
@@ -119,7 +114,7 @@ void TestStartup::memberMissingLaterStopsThroughTeardown()
     QVERIFY(script.done());
     QCOMPARE(script.texts, QStringList{QStringLiteral("9.jpg nem található !")});
     QVERIFY(!frmLog->t1->isActive());
-    endGame();
+    game.end();
     QVERIFY(folder.read("trv.ini").contains("bg_color=clGreen\r\ndisk_color=off\r\ngame_difficulty=5\r\n"));
 }
 
@@ -128,7 +123,8 @@ void TestStartup::soundMemberMissingStops()
     PlayFolder folder;
     writePack(QDir::currentPath(), without("klikk.wav"));
     folder.write("trv.ini", QByteArray(quiet).replace("sound=off", "sound=on"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     ModalScript script;
     script.then(messageBox(QStringLiteral("OK")));
     script.start();
@@ -142,10 +138,8 @@ void TestStartup::soundMemberMissingStops()
     script.start(500);
     sendMouse(top, QEvent::MouseButtonRelease, top->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::NoButton);
     sendMouse(top, QEvent::MouseButtonPress, top->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::LeftButton);
-    QTest::qWait(100);
-    QCOMPARE(script.texts.size(), 1);
+    QCOMPARE(script.texts.size(), 1); // a box would have opened, modal, inside the press
     sendMouse(top, QEvent::MouseButtonRelease, top->mapToGlobal(QPoint(130, 12)), Qt::LeftButton, Qt::NoButton);
-    endGame();
 }
 
 void TestStartup::playerFilesOfMemberNamesAreUntouched()
@@ -155,10 +149,11 @@ void TestStartup::playerFilesOfMemberNamesAreUntouched()
     folder.write("1.jpg", "mine");
     folder.write("klikk.wav", "mine too");
     folder.write("trv.ini", quiet);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt2->trigger();
     QVERIFY(QDir(memberDirectory()).entryList(QDir::Files).isEmpty());
-    endGame();
+    game.end();
     QCOMPARE(folder.read("1.jpg"), QByteArray("mine"));
     QCOMPARE(folder.read("klikk.wav"), QByteArray("mine too"));
 }

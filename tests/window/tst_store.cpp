@@ -89,14 +89,15 @@ private slots:
 void TestStore::missingSettingsAreCreatedWithDefaults()
 {
     PlayFolder folder;
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(folder.read("trv.ini"), defaults); // written at once: a crash leaves no empty file
     QCOMPARE(GameState.soundOn, quint8(1));
     QCOMPARE(GameState.bgColor, QStringLiteral("clGray"));
     QCOMPARE(GameState.difficulty, quint8(3));
     QCOMPARE(GameState.introSpeed, 500);
     QCOMPARE(GameState.colorDiscs, quint8(0));
-    endGame();
+    game.end();
     QCOMPARE(folder.read("trv.ini"), defaults);
 }
 
@@ -121,13 +122,10 @@ void TestStore::malformedSettingsStop()
     folder.write("trv.ini", content);
     const QByteArray results = record("Régi", "0:01:00", "31", "Nagyon K\xF6nny\xFB");
     folder.write("eredm.dat", results);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    QVERIFY(!startGame());
-    QVERIFY(script.done());
-    QCOMPARE(script.texts.value(0), QString(malformedMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    endGame();
+    RunningGame game;
+    const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+    QCOMPARE(box, QString(malformedMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    game.end();
     QCOMPARE(folder.read("trv.ini"), content);
     QCOMPARE(folder.read("eredm.dat"), results);
 }
@@ -164,7 +162,8 @@ void TestStore::oddValuesApply()
     QFETCH(QByteArray, saved);
     PlayFolder folder;
     folder.write("trv.ini", content);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(int(GameState.soundOn), sound);
     QCOMPARE(GameState.bgColor, colour);
     QCOMPARE(int(GameState.difficulty), difficulty);
@@ -176,7 +175,7 @@ void TestStore::oddValuesApply()
         QVERIFY(frmLog->Szrke1->isChecked());
         QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 0"));
     }
-    endGame();
+    game.end();
     QCOMPARE(folder.read("trv.ini"), saved);
 }
 
@@ -187,12 +186,10 @@ void TestStore::settingNotANumberEndsStartUpUntouched()
         const QByteArray content = settings("on", "clGray", "off", bad, "500");
         folder.write("trv.ini", content);
         folder.write("eredm.dat", record("a", "0:00:01", "31", "K\xF6zepes"));
-        ModalScript script;
-        script.then(messageBox(QStringLiteral("OK")));
-        script.start();
-        QVERIFY(!startGame());
-        QVERIFY(script.done());
-        endGame();
+        RunningGame game;
+        const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+        QVERIFY(!box.isNull());
+        game.end();
         QCOMPARE(folder.read("trv.ini"), content);
         QCOMPARE(folder.read("eredm.dat"), record("a", "0:00:01", "31", "K\xF6zepes"));
     }
@@ -204,21 +201,22 @@ void TestStore::exitWritesTwiceCloseBoxOnce()
     PlayFolder folder;
     folder.write("trv.ini", defaults);
     folder.write("eredm.dat", record("a", "0:00:01", "31", "K\xF6zepes"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     ino_t before = inodeOf(folder.path("trv.ini"));
     frmLog->Kilps1->trigger();
     const ino_t afterExit = inodeOf(folder.path("trv.ini"));
     QVERIFY(afterExit != before);
-    endGame();
+    game.end();
     QVERIFY(inodeOf(folder.path("trv.ini")) != afterExit);
     QCOMPARE(folder.read("trv.ini"), defaults);
     QCOMPARE(folder.read("eredm.dat"), record("a", "0:00:01", "31", "K\xF6zepes"));
 
-    QVERIFY(startGame());
+    QVERIFY(game.start());
     before = inodeOf(folder.path("trv.ini"));
     frmLog->close();
     QCOMPARE(inodeOf(folder.path("trv.ini")), before);
-    endGame();
+    game.end();
     QVERIFY(inodeOf(folder.path("trv.ini")) != before);
 }
 
@@ -227,10 +225,11 @@ void TestStore::emptyTableLeavesNoFile()
     PlayFolder folder;
     folder.write("trv.ini", defaults);
     folder.write("eredm.dat", record("a", "0:00:01", "31", "K\xF6zepes"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(resultCount, 1);
     deleteResult(1);
-    endGame();
+    game.end();
     QVERIFY(!folder.exists("eredm.dat"));
 }
 
@@ -240,7 +239,8 @@ void TestStore::completionChainEntersTheResult()
     folder.write("trv.ini", settings("off", "clGray", "off", "1", "500"));
     const QByteArray older = record("Első", "0:05:00", "40", "Nagyon K\xF6nny\xFB");
     folder.write("eredm.dat", older);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmED->Edit1->setText(QStringLiteral("Előző")); // the name entered last is offered again
 
     QString dialogTime, offeredName, confirmTitle;
@@ -283,7 +283,7 @@ void TestStore::completionChainEntersTheResult()
     QCOMPARE(lastRow.value(2).trimmed(), QStringLiteral("31"));
     QCOMPARE(lastRow.value(3).trimmed(), QStringLiteral("Nagyon Könnyű"));
     QVERIFY(!DlgWin->isVisible() && !frmED->isVisible() && !frmEred->isVisible());
-    endGame();
+    game.end();
     const QByteArray file = folder.read("eredm.dat");
     QCOMPARE(file.size(), 150);
     QCOMPARE(file.left(75), older);
@@ -295,7 +295,8 @@ void TestStore::answeringNoEntersNothing()
 {
     PlayFolder folder;
     folder.write("trv.ini", settings("off", "clGray", "off", "1", "500"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     bool anotherWindow = false;
     ModalScript script;
     script.then(dialogNamed("DlgWin", [](QWidget *) { DlgWin->OKBtn->click(); }))
@@ -306,11 +307,10 @@ void TestStore::answeringNoEntersNothing()
                    w->close();
                }});
     script.start(3000);
-    playToTheLeft();
-    QTest::qWait(100);
+    playToTheLeft(); // the whole chain runs, modal, inside the last drop
     QVERIFY(!anotherWindow);
     QCOMPARE(resultCount, 0);
-    endGame();
+    game.end();
     QVERIFY(!folder.exists("eredm.dat"));
 }
 
@@ -322,7 +322,8 @@ void TestStore::resultsWindowDeletes()
     for (const char *name : {"a", "b", "c", "d", "e"})
         file += record(name, "0:00:01", "31", "K\xF6zepes");
     folder.write("eredm.dat", file);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
 
     auto names = [] {
         QByteArray n;
@@ -362,7 +363,7 @@ void TestStore::resultsWindowDeletes()
     frmLog->Eredmnyek1->trigger();
     QVERIFY(script.done());
     QVERIFY(!frmEred->isVisible());
-    endGame();
+    game.end();
     QVERIFY(!folder.exists("eredm.dat"));
 }
 
@@ -382,16 +383,14 @@ void TestStore::damagedResultsFileIsKept()
     PlayFolder folder;
     folder.write("trv.ini", defaults);
     folder.write("eredm.dat", content);
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    QVERIFY(startGame()); // told once; the game goes on
-    QVERIFY(script.done());
-    QVERIFY(script.texts.value(0).contains(QStringLiteral("eredm.dat")));
+    RunningGame game;
+    // told once; the game goes on
+    const QString box = answerMessageBox([&] { QVERIFY(game.start()); });
+    QVERIFY(box.contains(QStringLiteral("eredm.dat")));
     QVERIFY(resultCount >= 1 && resultCount <= maxResults);
     deleteResult(1);
     frmLog->Kilps1->trigger();
-    endGame();
+    game.end();
     QCOMPARE(folder.read("eredm.dat"), content);
 }
 
@@ -403,7 +402,8 @@ void TestStore::fullTableRefusesTheNewResult()
     for (int i = 0; i < maxResults; ++i)
         full += record(QByteArray::number(i), "0:00:01", "31", "");
     folder.write("eredm.dat", full);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(resultCount, maxResults);
     ModalScript script;
     script.then(dialogNamed("frmED", [](QWidget *) { frmED->BitBtn1->click(); }))
@@ -414,7 +414,7 @@ void TestStore::fullTableRefusesTheNewResult()
     QVERIFY(script.done());
     QVERIFY(script.texts.value(0).contains(QStringLiteral("200")));
     QCOMPARE(resultCount, maxResults);
-    endGame();
+    game.end();
     QCOMPARE(folder.read("eredm.dat"), full);
 }
 
@@ -426,22 +426,16 @@ void TestStore::writeProtectedFilesAreNotReplaced()
     folder.write("eredm.dat", stored);
     ::chmod(QFile::encodeName(folder.path("trv.ini")).constData(), 0444);
     ::chmod(QFile::encodeName(folder.path("eredm.dat")).constData(), 0444);
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Zld1->trigger();
     deleteResult(1);
     // The exit command reports the failure and the program goes on; the close box ends it.
-    ModalScript script;
-    script.then(messageBox(QStringLiteral("OK")));
-    script.start();
-    frmLog->Kilps1->trigger();
-    QVERIFY(script.done());
-    QVERIFY(script.texts.value(0).contains(QStringLiteral("trv.ini")));
+    const QString box = answerMessageBox([&] { frmLog->Kilps1->trigger(); });
+    QVERIFY(box.contains(QStringLiteral("trv.ini")));
     QVERIFY(frmLog->isVisible());
-    ModalScript atEnd;
-    atEnd.then(messageBox(QStringLiteral("OK")));
-    atEnd.start();
-    endGame();
-    QVERIFY(atEnd.done());
+    const QString atEndBox = answerMessageBox([&] { game.end(); });
+    QVERIFY(!atEndBox.isNull());
     QCOMPARE(folder.read("trv.ini"), defaults);
     QCOMPARE(folder.read("eredm.dat"), stored);
 }

@@ -1,5 +1,5 @@
 // timetext.cpp: the time text and elapsed time of timetext.h.
-#include "board/timetext.h"
+#include "platform/timetext.h"
 
 #include <cmath>
 

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# mutants.sh: the fault-injection run. Applies each one-line fault of tests/mutants.txt in turn,
+# rebuilds what the unit and window suites need, runs them (the fault's expected catcher first,
+# stopping at the first failure) and restores the file. Fails when a fault survives, its text is
+# not found exactly once, or it does not build. Usage: mutants.sh [build folder] [fault list].
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+list=${2:-$root/tests/mutants.txt}
+work=$(mktemp -d)
+current=""
+
+restore() {
+  if [ -n "$current" ]; then
+    cp "$work/original" "$root/$current"
+    current=""
+  fi
+}
+trap 'restore; rm -rf "$work"' EXIT
+trap 'file=$current; restore; echo "mutants: interrupted; ${file:-no file} restored" >&2; exit 130' INT TERM HUP
+
+[ -f "$build/CMakeCache.txt" ] || { echo "mutants: $build is not a configured build folder" >&2; exit 2; }
+export QT_QPA_PLATFORM=offscreen
+
+# One folder per fault: rule, file, catcher, find, replace.
+python3 - "$list" "$work" <<'PY' || exit 2
+import os, sys
+faults, block = [], {}
+for number, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
+    line = line.rstrip("\n")
+    if line.startswith("#"):
+        continue
+    if not line.strip():
+        if block:
+            faults.append(block)
+        block = {}
+        continue
+    key, sep, value = line.partition(": ")
+    if not sep or key not in ("rule", "file", "catcher", "find", "replace") or key in block:
+        sys.exit(f"mutants: {sys.argv[1]}:{number}: not a 'key: value' line of a fault")
+    block[key] = value
+if block:
+    faults.append(block)
+for i, fault in enumerate(faults, 1):
+    missing = {"rule", "file", "catcher", "find", "replace"} - fault.keys()
+    if missing:
+        sys.exit(f"mutants: fault {i} lacks {', '.join(sorted(missing))}")
+    os.makedirs(f"{sys.argv[2]}/{i:03}")
+    for key, value in fault.items():
+        with open(f"{sys.argv[2]}/{i:03}/{key}", "w", encoding="utf-8") as f:
+            f.write(value)
+PY
+
+# The unit and window suites: each test is the target of the same name.
+mapfile -t suites < <(cd "$build" && ctest -N -LE e2e | sed -n 's/^ *Test *#[0-9]*: *//p')
+((${#suites[@]})) || { echo "mutants: no unit or window tests in $build" >&2; exit 2; }
+
+# Runs one test; on a failure prints the first failed check of its output. A test that hangs
+# fails after $limit seconds (its process group killed), as it would in CI, only sooner.
+limit=${VELMIRA_MUTANT_TIMEOUT:-120}
+runTest() {
+  local log=$work/test.log
+  if (cd "$build" && timeout -k 10 "$limit" ctest -R "^$1\$" --output-on-failure >"$log" 2>&1); then
+    return 0
+  fi
+  grep -m1 -E '^FAIL!|^QFATAL|Timeout|Subprocess aborted|Exception' "$log" | sed 's/^/        /' | cut -c1-160 ||
+    echo "        (no check named: timed out or crashed)"
+  return 1
+}
+
+survived=0 broken=0 caught=0
+started=$SECONDS
+for dir in "$work"/[0-9]*; do
+  rule=$(cat "$dir/rule") file=$(cat "$dir/file") catcher=$(cat "$dir/catcher")
+  begun=$SECONDS
+  cp "$root/$file" "$work/original" 2>/dev/null || { echo "NOT FOUND  $file: no such file ($rule)"; broken=$((broken + 1)); continue; }
+  current=$file
+  if ! python3 - "$root/$file" "$dir/find" "$dir/replace" <<'PY'; then
+import sys
+path, find, replace = sys.argv[1], open(sys.argv[2], encoding="utf-8").read(), open(sys.argv[3], encoding="utf-8").read()
+text = open(path, encoding="utf-8").read()
+if text.count(find) != 1:
+    sys.exit(1)
+open(path, "w", encoding="utf-8").write(text.replace(find, replace))
+PY
+    restore
+    echo "NOT FOUND  $file: the text is not there exactly once ($rule)"
+    broken=$((broken + 1))
+    continue
+  fi
+  by=""
+  if ! cmake --build "$build" -j2 --target "$catcher" >"$work/build.log" 2>&1; then
+    restore
+    echo "NO BUILD   $file: the fault does not compile ($rule)"
+    tail -5 "$work/build.log" | sed 's/^/        /'
+    broken=$((broken + 1))
+    continue
+  fi
+  if ! runTest "$catcher"; then
+    by=$catcher
+  else
+    cmake --build "$build" -j2 --target "${suites[@]}" >"$work/build.log" 2>&1
+    for t in "${suites[@]}"; do
+      [ "$t" = "$catcher" ] && continue
+      if ! runTest "$t"; then by="$t (listed catcher: $catcher)"; break; fi
+    done
+  fi
+  restore
+  if [ -n "$by" ]; then
+    echo "caught     $rule  -- by $by  [$((SECONDS - begun)) s]"
+    caught=$((caught + 1))
+  else
+    echo "SURVIVED   $rule  ($file)  [$((SECONDS - begun)) s]"
+    survived=$((survived + 1))
+  fi
+done
+
+# The build folder again matches the restored sources.
+cmake --build "$build" -j2 --target "${suites[@]}" >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log" >&2; echo "mutants: the rebuild of the restored sources failed" >&2; exit 1; }
+echo "mutants: $caught caught, $survived survived, $broken not applicable, in $((SECONDS - started)) s"
+[ "$survived" -eq 0 ] && [ "$broken" -eq 0 ]
