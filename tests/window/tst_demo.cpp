@@ -124,15 +124,16 @@ void TestDemo::bothSidesAreChosen()
 
 void TestDemo::speeds_data()
 {
-    QTest::addColumn<int>("speed"); // the stored value, also the replay interval in ms
+    QTest::addColumn<int>("speed"); // the stored value
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("shortcut"); // QKeyCombination::toCombined()
-    QTest::newRow("1") << 1 << "N11" << (Qt::SHIFT | Qt::Key_F1).toCombined();
-    QTest::newRow("2") << 200 << "N21" << (Qt::SHIFT | Qt::Key_F2).toCombined();
-    QTest::newRow("3") << 500 << "N31" << (Qt::SHIFT | Qt::Key_F3).toCombined();
-    QTest::newRow("4") << 700 << "N41" << (Qt::SHIFT | Qt::Key_F4).toCombined();
-    QTest::newRow("5") << 900 << "N51" << (Qt::SHIFT | Qt::Key_F5).toCombined();
-    QTest::newRow("6") << 1200 << "N61" << (Qt::SHIFT | Qt::Key_F6).toCombined();
+    QTest::addColumn<int>("interval"); // the replay timer's, in ms: never under the 10 ms floor
+    QTest::newRow("1") << 1 << "N11" << (Qt::SHIFT | Qt::Key_F1).toCombined() << 10;
+    QTest::newRow("2") << 200 << "N21" << (Qt::SHIFT | Qt::Key_F2).toCombined() << 200;
+    QTest::newRow("3") << 500 << "N31" << (Qt::SHIFT | Qt::Key_F3).toCombined() << 500;
+    QTest::newRow("4") << 700 << "N41" << (Qt::SHIFT | Qt::Key_F4).toCombined() << 700;
+    QTest::newRow("5") << 900 << "N51" << (Qt::SHIFT | Qt::Key_F5).toCombined() << 900;
+    QTest::newRow("6") << 1200 << "N61" << (Qt::SHIFT | Qt::Key_F6).toCombined() << 1200;
 }
 
 void TestDemo::speeds()
@@ -140,6 +141,7 @@ void TestDemo::speeds()
     QFETCH(int, speed);
     QFETCH(QString, item);
     QFETCH(int, shortcut);
+    QFETCH(int, interval);
     const QKeyCombination keys = QKeyCombination::fromCombined(shortcut);
     auto action = [&] { return frmLog->findChild<QAction *>(item); };
     auto replayInterval = [] {
@@ -155,7 +157,7 @@ void TestDemo::speeds()
     QVERIFY(game.start());
     QCOMPARE(GameState.introSpeed, speed);
     QVERIFY(action()->isChecked());
-    QCOMPARE(replayInterval(), speed);
+    QCOMPARE(replayInterval(), interval);
     game.end();
     QVERIFY(folder.read("trv.ini").endsWith("intro_speed=" + QByteArray::number(speed) + "\r\n"));
 
@@ -165,7 +167,7 @@ void TestDemo::speeds()
     QTest::keyClick(frmLog, keys.key(), keys.keyboardModifiers());
     QCOMPARE(GameState.introSpeed, speed);
     QVERIFY(action()->isChecked());
-    QCOMPARE(replayInterval(), speed);
+    QCOMPARE(replayInterval(), interval);
 }
 
 void TestDemo::stopInTheMiddle()
