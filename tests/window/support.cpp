@@ -269,3 +269,38 @@ ModalScript::Step dialogNamed(const QString &objectName, std::function<void(QWid
 {
     return {[objectName](QWidget *w) { return w->objectName() == objectName; }, std::move(act)};
 }
+
+const std::array<PictureBox *, 9> &pegSlots(int number)
+{
+    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
+}
+
+int discsOnPeg(int number)
+{
+    return frmLog->darab(pegSlots(number)[0]);
+}
+
+PictureBox *topDiscOf(int number)
+{
+    return pegSlots(number)[discsOnPeg(number) - 1];
+}
+
+bool boardIsSound()
+{
+    int total = 0;
+    for (int p = 1; p <= 3; ++p) {
+        int width = 1 << 30;
+        bool gap = false;
+        for (PictureBox *slot : pegSlots(p)) {
+            if (slot->isEmptyPicture()) {
+                gap = true;
+                continue;
+            }
+            if (gap || slot->picture().width() >= width || slot->height() != slot->picture().height())
+                return false;
+            width = slot->picture().width();
+            ++total;
+        }
+    }
+    return total == GameState.discCount;
+}

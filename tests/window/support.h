@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <array>
 #include <deque>
 #include <functional>
 
@@ -92,3 +93,12 @@ QString answerMessageBox(const std::function<void()> &action, const QString &but
 // Steps for the usual windows.
 ModalScript::Step messageBox(const QString &buttonText); // records the box's text
 ModalScript::Step dialogNamed(const QString &objectName, std::function<void(QWidget *)> act);
+
+// The board as the window tests see it. Peg 1 is the left one, 2 the centre, 3 the right.
+class PictureBox;
+const std::array<PictureBox *, 9> &pegSlots(int number);
+int discsOnPeg(int number); // as the game counts them
+PictureBox *topDiscOf(int number);
+// Each peg's discs fill its slots from the bottom, each narrower than the one below, and the
+// board holds the game's discs, each slot as high as its picture.
+bool boardIsSound();

@@ -31,45 +31,9 @@ const QByteArray quietSettings(int difficulty)
            + QByteArray::number(difficulty) + "\r\nintro_speed=500\r\n";
 }
 
-const SlotTable &peg(int number)
-{
-    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
-}
-
-int discsOn(int number)
-{
-    return frmLog->darab(peg(number)[0]);
-}
-
-PictureBox *topDisc(int number)
-{
-    return peg(number)[discsOn(number) - 1];
-}
-
 PictureBox *firstFree(int number)
 {
-    return peg(number)[discsOn(number)];
-}
-
-// Each peg's discs fill its slots from the bottom, each narrower than the one below.
-bool boardIsSound()
-{
-    int total = 0;
-    for (int p = 1; p <= 3; ++p) {
-        int width = 1 << 30;
-        bool gap = false;
-        for (PictureBox *slot : peg(p)) {
-            if (slot->isEmptyPicture()) {
-                gap = true;
-                continue;
-            }
-            if (gap || slot->picture().width() >= width || slot->height() != slot->picture().height())
-                return false;
-            width = slot->picture().width();
-            ++total;
-        }
-    }
-    return total == GameState.discCount;
+    return pegSlots(number)[discsOnPeg(number)];
 }
 
 } // namespace
@@ -214,12 +178,12 @@ void TestBoard::wholeGame()
     script.start();
     const auto moves = solverMoves(5, 2, target, 4 - target);
     for (const PegMove &m : moves) {
-        dragDisc(topDisc(m.from), firstFree(m.to));
+        dragDisc(topDiscOf(m.from), firstFree(m.to));
         QVERIFY(boardIsSound());
     }
     QVERIFY(script.done());
     QCOMPARE(dialogs, 1);
-    QCOMPARE(discsOn(target), 5);
+    QCOMPARE(discsOnPeg(target), 5);
     QCOMPARE(dialogMoves, QStringLiteral("31"));
     QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("31"));
     QCOMPARE(dialogTime, frmLog->stp->text()); // the clock's own last reading
@@ -228,8 +192,8 @@ void TestBoard::wholeGame()
 
     // After completion moves still count, the clock stays stopped, no second dialog.
     const int other = target == 1 ? 3 : 1;
-    dragDisc(topDisc(target), firstFree(other));
-    dragDisc(topDisc(other), firstFree(target));
+    dragDisc(topDiscOf(target), firstFree(other));
+    dragDisc(topDiscOf(other), firstFree(target));
     QCOMPARE(GameState.moveCount, 33);
     QVERIFY(!frmLog->t1->isActive());
     QCOMPARE(dialogs, 1);
@@ -245,9 +209,9 @@ void TestBoard::centreStackIsNoCompletion()
     ModalScript script;
     script.then({[](QWidget *) { return true; }, [&](QWidget *w) { opened = true; w->close(); }});
     script.start();
-    dragDisc(topDisc(2), firstFree(1));
-    dragDisc(topDisc(1), firstFree(2)); // the whole stack back on the centre peg
-    QCOMPARE(discsOn(2), 5);
+    dragDisc(topDiscOf(2), firstFree(1));
+    dragDisc(topDiscOf(1), firstFree(2)); // the whole stack back on the centre peg
+    QCOMPARE(discsOnPeg(2), 5);
     QCOMPARE(GameState.moveCount, 2);
     QVERIFY(!opened); // the dialog would have opened, modal, inside the last drop
     QVERIFY(frmLog->t1->isActive());
@@ -274,8 +238,8 @@ void TestBoard::refusals()
     RunningGame game;
     QVERIFY(game.start());
     // Left: disc 5 (the smallest); right: disc 4.
-    dragDisc(topDisc(2), firstFree(1));
-    dragDisc(topDisc(2), firstFree(3));
+    dragDisc(topDiscOf(2), firstFree(1));
+    dragDisc(topDiscOf(2), firstFree(3));
     QCOMPARE(GameState.moveCount, 2);
     struct Case
     {
@@ -283,11 +247,11 @@ void TestBoard::refusals()
         PictureBox *from, *to;
     };
     const Case cases[] = {
-        {"same peg", topDisc(2), frmLog->centerSlots[4]},
-        {"occupied slot of another peg", topDisc(2), frmLog->rightSlots[0]},
-        {"wider onto narrower", topDisc(3), firstFree(1)},
-        {"wider onto narrower, a higher empty slot", topDisc(3), frmLog->leftSlots[7]},
-        {"onto the pole's peg panel, not a slot", topDisc(2), nullptr},
+        {"same peg", topDiscOf(2), frmLog->centerSlots[4]},
+        {"occupied slot of another peg", topDiscOf(2), frmLog->rightSlots[0]},
+        {"wider onto narrower", topDiscOf(3), firstFree(1)},
+        {"wider onto narrower, a higher empty slot", topDiscOf(3), frmLog->leftSlots[7]},
+        {"onto the pole's peg panel, not a slot", topDiscOf(2), nullptr},
     };
     for (const Case &c : cases) {
         PictureBox *to = c.to ? c.to : frmLog->rightSlots[8];
@@ -303,20 +267,20 @@ void TestBoard::refusals()
             dragDisc(c.from, to);
         }
         QVERIFY2(GameState.moveCount == 2, c.what);
-        QCOMPARE(discsOn(1), 1);
-        QCOMPARE(discsOn(2), 3);
-        QCOMPARE(discsOn(3), 1);
+        QCOMPARE(discsOnPeg(1), 1);
+        QCOMPARE(discsOnPeg(2), 3);
+        QCOMPARE(discsOnPeg(3), 1);
     }
     // Any empty slot of an allowed peg accepts, not just the one above the top disc, and the
     // disc still lands right above the top disc.
-    QVERIFY(frmLog->img1DragOver(frmLog->rightSlots[6], topDisc(1)));
-    dragDisc(topDisc(1), frmLog->rightSlots[6]);
-    QCOMPARE(discsOn(3), 2);
+    QVERIFY(frmLog->img1DragOver(frmLog->rightSlots[6], topDiscOf(1)));
+    dragDisc(topDiscOf(1), frmLog->rightSlots[6]);
+    QCOMPARE(discsOnPeg(3), 2);
     QVERIFY(boardIsSound());
 
     // Equal widths never stack; one pixel narrower does.
     PictureBox *probe = frmLog->leftSlots[0];
-    const int topWidth = topDisc(3)->picture().width();
+    const int topWidth = topDiscOf(3)->picture().width();
     probe->setPicture(QImage(topWidth, 25, QImage::Format_RGB32));
     QVERIFY(!frmLog->F1(probe, frmLog->rightSlots[5]));
     probe->setPicture(QImage(topWidth - 1, 25, QImage::Format_RGB32));
@@ -330,7 +294,7 @@ void TestBoard::pressesThatPickNothingUp()
     RunningGame game;
     QVERIFY(game.start());
     DragEngine &engine = DragEngine::instance();
-    PictureBox *top = topDisc(2);
+    PictureBox *top = topDiscOf(2);
     const QPoint at = top->mapToGlobal(top->rect().center());
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
         sendMouse(top, QEvent::MouseButtonPress, at, button, button);
@@ -348,7 +312,7 @@ void TestBoard::pressesThatPickNothingUp()
     sendMouse(top, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     QVERIFY(!engine.isPending());
     QCOMPARE(GameState.moveCount, 0);
-    QCOMPARE(discsOn(2), 5);
+    QCOMPARE(discsOnPeg(2), 5);
 }
 
 void TestBoard::dragThreshold()
@@ -358,7 +322,7 @@ void TestBoard::dragThreshold()
     RunningGame game;
     QVERIFY(game.start());
     DragEngine &engine = DragEngine::instance();
-    PictureBox *top = topDisc(2);
+    PictureBox *top = topDiscOf(2);
     const QPoint at = top->mapToGlobal(top->rect().center());
     sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     sendMouse(top, QEvent::MouseMove, at + QPoint(4, 4), Qt::NoButton, Qt::LeftButton);
@@ -390,13 +354,13 @@ void TestBoard::unplaceableMoveStillCounts()
     folder.write("trv.ini", quietSettings(1));
     RunningGame game;
     QVERIFY(game.start());
-    dragDisc(topDisc(2), firstFree(1)); // smallest disc on the left
-    PictureBox *wide = topDisc(2);
+    dragDisc(topDiscOf(2), firstFree(1)); // smallest disc on the left
+    PictureBox *wide = topDiscOf(2);
     frmLog->Csere(wide, frmLog->leftSlots); // the wider disc cannot go there
     QCOMPARE(GameState.moveCount, 2);
     QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("2"));
-    QCOMPARE(discsOn(1), 1);
-    QCOMPARE(discsOn(2), 4);
+    QCOMPARE(discsOnPeg(1), 1);
+    QCOMPARE(discsOnPeg(2), 4);
     QVERIFY(boardIsSound());
 }
 
@@ -406,10 +370,10 @@ void TestBoard::hoverHint()
     folder.write("trv.ini", quietSettings(1));
     RunningGame game;
     QVERIFY(game.start());
-    dragDisc(topDisc(2), firstFree(1));
-    dragDisc(topDisc(2), firstFree(3));
+    dragDisc(topDiscOf(2), firstFree(1));
+    dragDisc(topDiscOf(2), firstFree(3));
     // Three discs on the centre: the top one is at level 3.
-    PictureBox *top = topDisc(2);
+    PictureBox *top = topDiscOf(2);
     sendMouse(top, QEvent::MouseMove, top->mapToGlobal(QPoint(130, 12)), Qt::NoButton, Qt::NoButton);
     QCOMPARE(top->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(top->toolTip(), QStringLiteral("3. korong"));
@@ -419,9 +383,9 @@ void TestBoard::hoverHint()
     QVERIFY(below->toolTip().isEmpty());
     // A slot that was a top disc loses its hint once it is empty.
     frmLog->img1MouseMove(firstFree(3));
-    frmLog->img1MouseMove(topDisc(3));
-    QCOMPARE(topDisc(3)->toolTip(), QStringLiteral("1. korong"));
-    dragDisc(topDisc(3), frmLog->centerSlots[6]);
+    frmLog->img1MouseMove(topDiscOf(3));
+    QCOMPARE(topDiscOf(3)->toolTip(), QStringLiteral("1. korong"));
+    dragDisc(topDiscOf(3), frmLog->centerSlots[6]);
     sendMouse(frmLog->rightSlots[0], QEvent::MouseMove, frmLog->rightSlots[0]->mapToGlobal(QPoint(1, 1)),
               Qt::NoButton, Qt::NoButton);
     QVERIFY(frmLog->rightSlots[0]->toolTip().isEmpty());
@@ -433,16 +397,16 @@ void TestBoard::newGameAndDifficulty()
     folder.write("trv.ini", quietSettings(3));
     RunningGame game;
     QVERIFY(game.start());
-    QCOMPARE(discsOn(2), 7);
-    dragDisc(topDisc(2), firstFree(1));
+    QCOMPARE(discsOnPeg(2), 7);
+    dragDisc(topDiscOf(2), firstFree(1));
     // A difficulty chosen during a game waits for the next game.
     frmLog->Nagyonnehz1->trigger();
-    QCOMPARE(discsOn(1), 1);
+    QCOMPARE(discsOnPeg(1), 1);
     QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 127"));
     frmLog->Be2->trigger(); // coloured discs
     frmLog->Indt2->trigger();
-    QCOMPARE(discsOn(2), 9);
-    QCOMPARE(discsOn(1), 0);
+    QCOMPARE(discsOnPeg(2), 9);
+    QCOMPARE(discsOnPeg(1), 0);
     QCOMPARE(GameState.moveCount, 0);
     QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("0"));
     QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 511"));
@@ -491,7 +455,7 @@ void TestBoard::difficulties()
     const QKeyCombination keys = QKeyCombination::fromCombined(shortcut);
     auto checkGame = [&] {
         QVERIFY(frmLog->findChild<QAction *>(item)->isChecked());
-        QCOMPARE(discsOn(2), discs);
+        QCOMPARE(discsOnPeg(2), discs);
         QCOMPARE(GameState.discCount, quint8(discs));
         QCOMPARE(frmLog->lblOsszlep->text(), leastMoves);
         QCOMPARE(levelName(frmLog->gameDifficulty), level);
@@ -537,13 +501,13 @@ void TestBoard::discOfAnotherHeight()
     QVERIFY(game.start());
     QCOMPARE(frmLog->centerSlots[4]->geometry(), QRect(0, 337 - 4 * 25 - 40, 265, 40));
     QCOMPARE(frmLog->centerSlots[5]->geometry(), QRect(0, 337 - 5 * 25 - 40, 265, 25));
-    dragDisc(topDisc(2), firstFree(1));
+    dragDisc(topDiscOf(2), firstFree(1));
     QCOMPARE(frmLog->leftSlots[0]->geometry(), QRect(0, 297, 265, 40));
     QCOMPARE(frmLog->leftSlots[1]->geometry(), QRect(0, 272, 265, 25));
     QCOMPARE(frmLog->leftSlots[8]->y(), 297 - 8 * 25);
     QVERIFY(boardIsSound());
-    dragDisc(topDisc(2), firstFree(3));
-    dragDisc(topDisc(1), firstFree(3)); // onto the wider disc 4 on the right
+    dragDisc(topDiscOf(2), firstFree(3));
+    dragDisc(topDiscOf(1), firstFree(3)); // onto the wider disc 4 on the right
     QCOMPARE(frmLog->rightSlots[1]->geometry(), QRect(0, 337 - 25 - 40, 265, 40));
     QCOMPARE(frmLog->rightSlots[2]->y(), 337 - 25 - 40 - 25);
     QVERIFY(boardIsSound());
@@ -571,7 +535,7 @@ void TestBoard::handlerFailureShowsErrorBoxAndGoesOn()
     QVERIFY(frmLog->isVisible());
     frmLog->Knny1->trigger();
     frmLog->Indt2->trigger();
-    QCOMPARE(discsOn(2), 6);
+    QCOMPARE(discsOnPeg(2), 6);
 }
 
 void TestBoard::helpAndAbout()

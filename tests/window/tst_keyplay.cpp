@@ -36,51 +36,15 @@ QByteArray settings(const QByteArray &sound, int difficulty = 1)
            + QByteArray::number(difficulty) + "\r\nintro_speed=500\r\n";
 }
 
-const SlotTable &peg(int number)
-{
-    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
-}
-
-int discsOn(int number)
-{
-    return frmLog->darab(peg(number)[0]);
-}
-
-PictureBox *topDisc(int number)
-{
-    return peg(number)[discsOn(number) - 1];
-}
-
 // The board as picture widths, slot by slot; 0 for an empty slot.
 QList<int> board()
 {
     QList<int> widths;
     for (int p = 1; p <= 3; ++p) {
-        for (const PictureBox *slot : peg(p))
+        for (const PictureBox *slot : pegSlots(p))
             widths << (slot->isEmptyPicture() ? 0 : slot->picture().width());
     }
     return widths;
-}
-
-// Each peg's discs fill its slots from the bottom, each narrower than the one below.
-bool boardIsSound()
-{
-    int total = 0;
-    for (int p = 1; p <= 3; ++p) {
-        int width = 1 << 30;
-        bool gap = false;
-        for (PictureBox *slot : peg(p)) {
-            if (slot->isEmptyPicture()) {
-                gap = true;
-                continue;
-            }
-            if (gap || slot->picture().width() >= width || slot->height() != slot->picture().height())
-                return false;
-            width = slot->picture().width();
-            ++total;
-        }
-    }
-    return total == GameState.discCount;
 }
 
 void pressPeg(int number, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -206,7 +170,7 @@ void TestKeyPlay::wholeGameByKeys()
     }));
     script.start();
     for (const PegMove &m : solverMoves(5, 2, target, 4 - target)) {
-        PictureBox *moving = topDisc(m.from);
+        PictureBox *moving = topDiscOf(m.from);
         pressPeg(m.from, modifiers);
         QCOMPARE(frmLog->keyTaken, moving);
         pressPeg(m.to, modifiers);
@@ -215,7 +179,7 @@ void TestKeyPlay::wholeGameByKeys()
     }
     QVERIFY(script.done());
     QCOMPARE(dialogs, 1);
-    QCOMPARE(discsOn(target), 5);
+    QCOMPARE(discsOnPeg(target), 5);
     // The counter of the mouse game: 31 moves, in the dialog and in the header.
     QCOMPARE(dialogMoves, QStringLiteral("31"));
     QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("31"));
@@ -244,8 +208,8 @@ void TestKeyPlay::refusalsLeaveBoardAndCounter()
     pressPeg(2);
     pressPeg(3);
     QCOMPARE(GameState.moveCount, 2);
-    QCOMPARE(discsOn(1), 1);
-    QCOMPARE(discsOn(3), 1);
+    QCOMPARE(discsOnPeg(1), 1);
+    QCOMPARE(discsOnPeg(3), 1);
 
     struct Case
     {
@@ -261,7 +225,7 @@ void TestKeyPlay::refusalsLeaveBoardAndCounter()
     };
     for (const Case &c : cases) {
         const QList<int> before = board();
-        PictureBox *moving = topDisc(c.from);
+        PictureBox *moving = topDiscOf(c.from);
         pressPeg(c.from);
         QVERIFY2(frmLog->keyTaken == moving, c.what);
         if (c.to)
@@ -275,7 +239,7 @@ void TestKeyPlay::refusalsLeaveBoardAndCounter()
         QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("2"));
         // The refused drag of the same move leaves the same board and counter.
         if (c.to && c.from != c.to) {
-            dragDisc(topDisc(c.from), peg(c.to)[discsOn(c.to)]);
+            dragDisc(topDiscOf(c.from), pegSlots(c.to)[discsOnPeg(c.to)]);
             QVERIFY2(board() == before && GameState.moveCount == 2, c.what);
         }
     }
@@ -283,7 +247,7 @@ void TestKeyPlay::refusalsLeaveBoardAndCounter()
     pressPeg(1);
     pressPeg(3);
     QCOMPARE(GameState.moveCount, 3);
-    QCOMPARE(discsOn(3), 2);
+    QCOMPARE(discsOnPeg(3), 2);
     QVERIFY(boardIsSound());
     endGame();
 }
@@ -294,7 +258,7 @@ void TestKeyPlay::markerOnlyWhileTaken()
     folder.write("trv.ini", settings("off"));
     QVERIFY(startGame());
     QVERIFY(!marker()->isVisible());
-    PictureBox *top = topDisc(2);
+    PictureBox *top = topDiscOf(2);
     pressPeg(2);
     QVERIFY(marker()->isVisible());
     // A thin frame around the disc's picture, on the disc's own peg.
@@ -309,14 +273,14 @@ void TestKeyPlay::markerOnlyWhileTaken()
     QVERIFY(!marker()->isVisible());
 
     // It follows the taken disc to another peg, and goes with a new game.
-    PictureBox *onLeft = topDisc(1);
+    PictureBox *onLeft = topDiscOf(1);
     pressPeg(1);
     QCOMPARE(marker()->parentWidget(), frmLog->pnlLeft);
     QVERIFY(QRect(marker()->mapTo(frmLog, QPoint(0, 0)), marker()->size())
                 .contains(QRect(onLeft->mapTo(frmLog, QPoint(0, 0)), onLeft->size()).center()));
     frmLog->Indt2->trigger();
     QVERIFY(!frmLog->keyTaken && !marker()->isVisible());
-    QCOMPARE(discsOn(2), 5);
+    QCOMPARE(discsOnPeg(2), 5);
     // Also when the new game's stack has a top disc in the very slot that was taken.
     pressPeg(2);
     frmLog->Indt2->trigger();
@@ -324,13 +288,13 @@ void TestKeyPlay::markerOnlyWhileTaken()
 
     // A mouse press that picks a disc up drops a key take: one disc in hand at a time.
     pressPeg(2);
-    PictureBox *mouseTop = topDisc(2);
+    PictureBox *mouseTop = topDiscOf(2);
     const QPoint at = mouseTop->mapToGlobal(mouseTop->rect().center());
     sendMouse(mouseTop, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     QVERIFY(!frmLog->keyTaken && !marker()->isVisible());
     sendMouse(mouseTop, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     // A mouse game never shows it.
-    dragDisc(topDisc(2), peg(1)[0]);
+    dragDisc(topDiscOf(2), pegSlots(1)[0]);
     QVERIFY(!marker()->isVisible());
     QCOMPARE(GameState.moveCount, 1);
     endGame();
@@ -389,7 +353,7 @@ void TestKeyPlay::keysDoNothingWhileMenuModalOrDrag()
     QVERIFY(duringModal);
 
     // A mouse drag, pending and active; Escape then belongs to the drag.
-    PictureBox *top = topDisc(2);
+    PictureBox *top = topDiscOf(2);
     const QPoint at = top->mapToGlobal(top->rect().center());
     sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     QVERIFY(DragEngine::instance().isPending());
@@ -426,7 +390,7 @@ void TestKeyPlay::keysDuringDemonstration()
     // The keys stay available, as dragging does: a move by key counts.
     pressPeg(2);
     pressPeg(1);
-    QCOMPARE(discsOn(1), 1);
+    QCOMPARE(discsOnPeg(1), 1);
     QCOMPARE(GameState.moveCount, 1);
     pressPeg(1);
     pressPeg(2);
@@ -495,7 +459,7 @@ void TestKeyPlay::accessibleTreeFollowsTheMoves()
     QCOMPARE(discNames(QStringLiteral("középső rúd")).size(), 4);
     QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("1"));
     // A mouse move is described the same way.
-    dragDisc(topDisc(2), peg(3)[0]);
+    dragDisc(topDiscOf(2), pegSlots(3)[0]);
     QCOMPARE(describe(QStringLiteral("jobb rúd")), QStringLiteral("1 korong, legfelül a 4. korong, az 1. szinten"));
     QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("2"));
 
