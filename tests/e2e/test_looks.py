@@ -3,6 +3,7 @@
 # viewer opening beside the board.
 import os
 import tempfile
+import time
 
 import harness
 from harness import (CENTRE, CLIENT_SIZE, LEFT, PANEL_TOP, PEG_LEFT, POLE_LEFT, ARTIFACTS, Board,
@@ -80,14 +81,27 @@ class FontsTest(GameTestCase):
         pictures = {}
 
         def shoot(name, window, masked=()):
-            x, y, width, height = self.x.display.geometry(window)
-            picture = self.x.display.capture(x, y, width, height)
-            rgb = bytearray(picture.rgb)
-            for mx, my, mw, mh in masked:
-                for row in range(my, my + mh):
-                    start = 3 * (row * width + mx)
-                    rgb[start:start + 3 * mw] = bytes(3 * mw)
-            picture.rgb = bytes(rgb)
+            # A window is mapped before it is painted: until then the board shows through it.
+            # The picture counts once two looks a moment apart agree.
+            def look():
+                x, y, width, height = self.x.display.geometry(window)
+                picture = self.x.display.capture(x, y, width, height)
+                rgb = bytearray(picture.rgb)
+                for mx, my, mw, mh in masked:
+                    for row in range(my, my + mh):
+                        start = 3 * (row * width + mx)
+                        rgb[start:start + 3 * mw] = bytes(3 * mw)
+                picture.rgb = bytes(rgb)
+                return (x, y, width, height), picture
+            before = look()
+            deadline = time.monotonic() + 10
+            while True:
+                time.sleep(0.3)
+                now = look()
+                if (now[0], now[1].rgb) == (before[0], before[1].rgb) or time.monotonic() > deadline:
+                    break
+                before = now
+            picture = now[1]
             picture.savePng(os.path.join(ARTIFACTS, f"velmira-fonts-{name.replace(' ', '-')}-{label}.png"))
             pictures[name] = picture.rgb
 
