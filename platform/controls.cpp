@@ -4,15 +4,21 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QResource>
 
 bool registerUiFonts()
 {
     static const bool registered = [] {
         bool all = true;
         for (const char *face : {"LiberationSans-Regular", "LiberationSans-Bold", "LiberationSerif-Regular",
-                                 "LiberationSerif-Bold"})
-            all = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face))) >= 0
+                                 "LiberationSerif-Bold"}) {
+            // Read where the resource lies in the program: no copy of the font on the heap.
+            const QResource font(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
+            const auto bytes = reinterpret_cast<const char *>(font.data());
+            all = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
+                  && QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(bytes, font.size())) >= 0
                   && all;
+        }
         return all;
     }();
     return registered;
