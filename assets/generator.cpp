@@ -5,6 +5,8 @@
 #include "respack.h"
 #include "sounds.h"
 
+#include "platform/jpeg.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -137,7 +139,7 @@ void verifyDiscs(const QList<ResPack::Member> &members)
         for (int index = 1; index <= Artwork::discCount; ++index) {
             const QString name = QString::fromLatin1(discName(index, coloured));
             const qsizetype at = index - 1 + (coloured ? Artwork::discCount : 0);
-            const QImage image = JpegCodec::decode(members.at(at).data);
+            const QImage image = decodeJpeg(members.at(at).data, name);
             check(image.height() == Artwork::discHeight,
                   QStringLiteral("%1 is %2 px high, not %3")
                       .arg(name).arg(image.height()).arg(Artwork::discHeight));
@@ -210,7 +212,7 @@ void verifyPack(const QString &playDir, const QList<ResPack::Member> &expected)
 
 QImage verifiedPicture(const QString &path, int width, int height)
 {
-    const QImage image = JpegCodec::decode(loadFile(path));
+    const QImage image = decodeJpegFile(path);
     check(image.width() == width && image.height() == height,
           QStringLiteral("%1 is %2x%3, not %4x%5")
               .arg(path).arg(image.width()).arg(image.height()).arg(width).arg(height));
