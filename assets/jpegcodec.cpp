@@ -1,6 +1,8 @@
 // In-memory JPEG encoding through libjpeg (Qt's JPEG plugin is optional).
 #include "jpegcodec.h"
 
+#include "platform/jpegerror.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -12,38 +14,14 @@
 
 namespace {
 
-struct ErrorManager
-{
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void exitOnError(j_common_ptr cinfo)
-{
-    auto *manager = reinterpret_cast<ErrorManager *>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, manager->message);
-    std::longjmp(manager->jump, 1);
-}
-
-void ignoreMessage(j_common_ptr) {}
-
-void installErrorManager(jpeg_common_struct *cinfo, ErrorManager *manager)
-{
-    cinfo->err = jpeg_std_error(&manager->pub);
-    manager->pub.error_exit = exitOnError;
-    manager->pub.output_message = ignoreMessage;
-    manager->message[0] = '\0';
-}
-
 // The longjmp lands in this function, so it holds no C++ objects with destructors.
 bool encodeRaw(const unsigned char *rgb, int width, int height, std::size_t stride, int quality,
                unsigned char **out, unsigned long *outSize, char *message)
 {
     jpeg_compress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
-    ErrorManager manager;
-    installErrorManager(reinterpret_cast<jpeg_common_struct *>(&cinfo), &manager);
+    JpegErrorManager manager;
+    installJpegErrors(reinterpret_cast<j_common_ptr>(&cinfo), &manager);
     if (setjmp(manager.jump)) {
         std::memcpy(message, manager.message, JMSG_LENGTH_MAX);
         jpeg_destroy_compress(&cinfo);
