@@ -92,7 +92,7 @@ void initApplication()
     QApplication::setApplicationName(QStringLiteral("velmira"));
     // The small sizes only: the window icon needs no more, and each size is decoded when used.
     QIcon icon;
-    for (int size : {16, 32, 48})
+    for (int size : {VELMIRA_WINDOW_ICON_SIZES})
         icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QApplication::setFont(uiFont(11));

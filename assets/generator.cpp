@@ -1,9 +1,12 @@
-// velmira-assets <playDir> <resDir>: draws, encodes and checks Velmira's pictures, sounds and
-// resource pack at build time; exits non-zero with a message on stderr if anything is wrong.
+// velmira-assets <playDir> <resDir> <iconSize,...>: draws, encodes and checks Velmira's pictures,
+// sounds and resource pack and the icons of the sizes given (and icon.png) at build time; exits
+// non-zero with a message on stderr if anything is wrong.
 #include "artwork.h"
 #include "jpegcodec.h"
 #include "respack.h"
 #include "sounds.h"
+
+#include "platform/jpeg.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,7 +33,6 @@ constexpr int poleShownHeight = 321;
 // The e2e screenshots look for that exact colour inside the pieces; wood never comes near it.
 constexpr int pegColourMargin = 24;
 constexpr int packMemberCount = 2 * Artwork::discCount + 2;
-constexpr int iconSizes[] = {16, 32, 48, 64, 128, Artwork::iconSize};
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -137,7 +139,7 @@ void verifyDiscs(const QList<ResPack::Member> &members)
         for (int index = 1; index <= Artwork::discCount; ++index) {
             const QString name = QString::fromLatin1(discName(index, coloured));
             const qsizetype at = index - 1 + (coloured ? Artwork::discCount : 0);
-            const QImage image = JpegCodec::decode(members.at(at).data);
+            const QImage image = decodeJpeg(members.at(at).data, name);
             check(image.height() == Artwork::discHeight,
                   QStringLiteral("%1 is %2 px high, not %3")
                       .arg(name).arg(image.height()).arg(Artwork::discHeight));
@@ -210,7 +212,7 @@ void verifyPack(const QString &playDir, const QList<ResPack::Member> &expected)
 
 QImage verifiedPicture(const QString &path, int width, int height)
 {
-    const QImage image = JpegCodec::decode(loadFile(path));
+    const QImage image = decodeJpegFile(path);
     check(image.width() == width && image.height() == height,
           QStringLiteral("%1 is %2x%3, not %4x%5")
               .arg(path).arg(image.width()).arg(image.height()).arg(width).arg(height));
@@ -228,7 +230,7 @@ void verifyIcon(const QString &path, int size)
           QStringLiteral("%1 has no transparent background").arg(path));
 }
 
-void run(const QString &playDir, const QString &resDir)
+void run(const QString &playDir, const QString &resDir, const QList<int> &iconSizes)
 {
     for (const QString &dir : {playDir, resDir})
         check(QDir().mkpath(dir), QStringLiteral("cannot create directory %1").arg(dir));
@@ -282,19 +284,33 @@ void run(const QString &playDir, const QString &resDir)
                 "%d pictures and %d icons in %s\n",
                 static_cast<long long>(members.size()), static_cast<long long>(packBytes),
                 qPrintable(QDir::toNativeSeparators(playDir)), int(std::size(pictures)),
-                int(std::size(iconSizes)), qPrintable(QDir::toNativeSeparators(resDir)));
+                int(iconSizes.size()), qPrintable(QDir::toNativeSeparators(resDir)));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: velmira-assets <playDir> <resDir>\n");
+    QList<int> iconSizes;
+    if (argc == 4) {
+        for (const QByteArray &field : QByteArray(argv[3]).split(',')) {
+            bool ok = false;
+            const int size = field.toInt(&ok);
+            if (!ok || size <= 0 || size >= Artwork::iconSize) {
+                iconSizes.clear();
+                break;
+            }
+            iconSizes.append(size);
+        }
+    }
+    if (iconSizes.isEmpty()) {
+        std::fprintf(stderr, "usage: velmira-assets <playDir> <resDir> <iconSize,...>\n"
+                             "(each icon size below %d, which icon.png has)\n", Artwork::iconSize);
         return 2;
     }
+    iconSizes.append(Artwork::iconSize);
     try {
-        run(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+        run(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), iconSizes);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "velmira-assets: error: %s\n", error.what());
         return 1;

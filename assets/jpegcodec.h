@@ -1,4 +1,5 @@
-// In-memory JPEG encoding and decoding through libjpeg (Qt's JPEG plugin is optional).
+// In-memory JPEG encoding through libjpeg (Qt's JPEG plugin is optional); the game's decoder
+// (platform/jpeg.h) reads the result.
 #pragma once
 
 #include <QByteArray>
@@ -8,8 +9,5 @@ namespace JpegCodec {
 
 // Baseline RGB JPEG with 4:4:4 sampling; throws std::runtime_error on failure.
 QByteArray encode(const QImage &image, int quality);
-
-// Throws std::runtime_error on failure or if libjpeg reports any warning.
-QImage decode(const QByteArray &data);
 
 } // namespace JpegCodec

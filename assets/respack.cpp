@@ -1,10 +1,11 @@
 // The game's resource pack: trvres.idx (20-byte records) and trvres.pak (members' bytes).
 #include "respack.h"
 
+#include "pack/packlayout.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -49,11 +50,11 @@ void write(const QString &directory, const QList<Member> &members)
                      .arg(QString::fromLatin1(member.name)));
         if (pack.size() + member.data.size() > std::numeric_limits<qint32>::max())
             fail(QStringLiteral("resource pack too large"));
-        char record[recordSize] = {};
-        std::memcpy(record, member.name.constData(), std::size_t(member.name.size()));
-        qToLittleEndian(qint32(member.data.size()), record + nameSize);
-        qToLittleEndian(qint32(pack.size()), record + nameSize + 4);
-        index.append(record, recordSize);
+        ResEntry entry{};
+        std::memcpy(entry.name, member.name.constData(), std::size_t(member.name.size()));
+        entry.size = qint32(member.data.size());
+        entry.offset = qint32(pack.size());
+        index.append(encodeResEntry(entry));
         pack.append(member.data);
     }
     const QDir dir(directory);
@@ -72,15 +73,15 @@ QList<Member> read(const QString &directory)
 
     QList<Member> members;
     for (qsizetype at = 0; at < index.size(); at += recordSize) {
-        const char *record = index.constData() + at;
-        const QByteArray field(record, nameSize);
+        const ResEntry entry = parseResEntry(QByteArrayView(index).sliced(at, recordSize));
+        const QByteArray field(entry.name, nameSize);
         const qsizetype end = field.indexOf('\0');
         Member member;
         member.name = field.left(end < 0 ? nameSize : end);
         if (member.name.isEmpty() || (end >= 0 && field.mid(end).count('\0') != nameSize - end))
             fail(QStringLiteral("index record %1 has a malformed name").arg(at / recordSize));
-        const qint32 size = qFromLittleEndian<qint32>(record + nameSize);
-        member.offset = qFromLittleEndian<qint32>(record + nameSize + 4);
+        const qint32 size = entry.size;
+        member.offset = entry.offset;
         if (size < 0 || member.offset < 0 || member.offset + size > pack.size())
             fail(QStringLiteral("index record \"%1\" points outside %2")
                      .arg(QString::fromLatin1(member.name), QString::fromLatin1(packName)));

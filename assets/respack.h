@@ -1,14 +1,16 @@
 // The game's resource pack: trvres.idx (20-byte records) and trvres.pak (members' bytes).
 #pragma once
 
+#include "pack/packlayout.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 namespace ResPack {
 
-constexpr int recordSize = 20;
-constexpr int nameSize = 12;
+constexpr int recordSize = resEntrySize;
+constexpr int nameSize = resNameSize;
 
 struct Member
 {

@@ -5,24 +5,15 @@
 // next start.
 #pragma once
 
-#include <QByteArray>
+#include "pack/packlayout.h"
+
 #include <QString>
 
 #include <vector>
 
-class QIODevice;
-
-struct ResEntry
-{
-    char name[12]; // left-aligned, the rest of the field does not continue a requested name
-    qint32 size;
-    qint32 offset;
-};
-
 extern std::vector<ResEntry> resIndex; // the first records of the index, in file order
 extern qint32 resCount;
 
-constexpr int resEntrySize = 20;
 // As many as the members the game asks for; records after these are ignored, unread.
 // An index that ends in a partial record is damaged all the same.
 constexpr int maxResEntries = 20;
@@ -36,17 +27,6 @@ void closePack();
 // Extracts the member into a member file named after it and returns its path; the caller
 // uses and deletes it. A member not in the index is a stop; I/O failures throw IoError.
 QString Unpack(const QString &member);
-
-// The pure parts, for tests.
-ResEntry parseResEntry(QByteArrayView record);
-QByteArray encodeResEntry(const ResEntry &entry);
-// The last entry whose name field begins with member, byte for byte; -1 when none does.
-int findMember(const std::vector<ResEntry> &index, const QByteArray &member);
-// Copies size bytes from offset, in one read and one write: the bytes of a block-by-block copy.
-// A short data file (after what there is was written), an unreachable offset or a failed write
-// throws IoError; a failed write names outName where one is given.
-void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName,
-                const QString &outName = QString());
 
 // The directory member files go to (made by openPack).
 QString memberDirectory();

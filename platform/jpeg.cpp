@@ -1,8 +1,9 @@
-// jpeg.cpp: libjpeg decoding. libjpeg reports fatal errors through error_exit, which must not
-// return and must not exit(); it jumps back here and the failure becomes an IoError.
+// jpeg.cpp: libjpeg decoding; a fatal error jumps back here (jpegerror.h) and becomes an
+// IoError.
 #include "platform/jpeg.h"
 
 #include "platform/ioerror.h"
+#include "platform/jpegerror.h"
 #include "platform/textfile.h"
 
 #include <csetjmp>
@@ -12,16 +13,9 @@
 
 namespace {
 
-struct ErrorManager
-{
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
 [[noreturn]] void onError(j_common_ptr cinfo)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    auto *err = reinterpret_cast<JpegErrorManager *>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
     std::longjmp(err->jump, 1);
 }
@@ -35,11 +29,8 @@ constexpr JDIMENSION maxSide = 4096;
 bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, char *message)
 {
     jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = onError;
-    err.pub.output_message = onMessage;
-    err.message[0] = '\0';
+    JpegErrorManager err;
+    installJpegErrors(reinterpret_cast<j_common_ptr>(&cinfo), &err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
@@ -75,6 +66,14 @@ bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, ch
 }
 
 } // namespace
+
+void installJpegErrors(j_common_ptr cinfo, JpegErrorManager *manager)
+{
+    cinfo->err = jpeg_std_error(&manager->pub);
+    manager->pub.error_exit = onError;
+    manager->pub.output_message = onMessage;
+    manager->message[0] = '\0';
+}
 
 QImage decodeJpeg(QByteArrayView data, const QString &fileName)
 {

@@ -30,9 +30,9 @@ PackMembers generatedMembers()
     const QByteArray index = readWholeFile(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.idx"));
     const QByteArray data = readWholeFile(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.pak"));
     PackMembers members;
-    for (qsizetype i = 0; i + 20 <= index.size(); i += 20) {
-        const ResEntry e = parseResEntry(QByteArrayView(index).sliced(i, 20));
-        members.append({QByteArray(e.name, qstrnlen(e.name, 12)), data.mid(e.offset, e.size)});
+    for (qsizetype i = 0; i + resEntrySize <= index.size(); i += resEntrySize) {
+        const ResEntry e = parseResEntry(QByteArrayView(index).sliced(i, resEntrySize));
+        members.append({QByteArray(e.name, qstrnlen(e.name, resNameSize)), data.mid(e.offset, e.size)});
     }
     return members;
 }
@@ -42,7 +42,7 @@ void writePack(const QString &dir, const PackMembers &members)
     QByteArray index, data;
     for (const auto &[name, bytes] : members) {
         ResEntry e{};
-        std::memcpy(e.name, name.constData(), std::min<size_t>(name.size(), 12));
+        std::memcpy(e.name, name.constData(), std::min<size_t>(name.size(), resNameSize));
         e.size = static_cast<qint32>(bytes.size());
         e.offset = static_cast<qint32>(data.size());
         index += encodeResEntry(e);

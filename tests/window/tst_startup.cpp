@@ -10,6 +10,8 @@
 #include "platform/picturebox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -38,6 +40,7 @@ private slots:
     void memberMissingLaterStopsThroughTeardown();
     void soundMemberMissingStops();
     void playerFilesOfMemberNamesAreUntouched();
+    void windowIconHasTheSmallSizes();
 };
 
 void TestStartup::startUpStops_data()
@@ -156,6 +159,25 @@ void TestStartup::playerFilesOfMemberNamesAreUntouched()
     game.end();
     QCOMPARE(folder.read("1.jpg"), QByteArray("mine"));
     QCOMPARE(folder.read("klikk.wav"), QByteArray("mine too"));
+}
+
+void TestStartup::windowIconHasTheSmallSizes()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quiet);
+    RunningGame game;
+    QVERIFY(game.start());
+    const QIcon icon = QApplication::windowIcon();
+    const QList<QSize> sizes{{16, 16}, {32, 32}, {48, 48}};
+    QCOMPARE(icon.availableSizes(), sizes);
+    for (const QSize &size : sizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        QCOMPARE(image.size(), size);
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QVERIFY(qAlpha(image.pixel(size.width() / 2, size.height() / 2)) > 0);
+    }
+    game.end();
 }
 
 QTEST_MAIN(TestStartup)
