@@ -158,7 +158,7 @@ bool deviceFor(const Sdl &api, const Wave &wave)
     want.channels = static_cast<Uint8>(wave.channels);
     want.samples = static_cast<Uint16>(smallBuffer(wave.frequency));
     SDL_AudioSpec have{};
-    // No changes allowed: SDL converts, so the spec obtained is the wave's own.
+    // No changes allowed: SDL converts, so the device plays in the wave's own format.
     const SDL_AudioDeviceID id = api.openAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0)
         return false;
