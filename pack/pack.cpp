@@ -29,6 +29,7 @@ std::unique_ptr<QFile> indexFile;
 std::unique_ptr<QFile> dataFile;
 QString extractDir;    // empty when there is none
 QString extractPrefix; // the directory's path and a slash, made once
+int extractDirFd = -1; // the directory itself, whatever becomes of its name
 
 // A folder of this process's user, itself and not a link to one.
 bool isOwnDirectory(const QString &path)
@@ -49,8 +50,36 @@ void makeExtractDir()
     QByteArray name = QFile::encodeName(QStringLiteral("%1/velmira-%2-XXXXXX").arg(root).arg(::getpid()));
     if (!::mkdtemp(name.data()))
         throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), root, errno);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        ::rmdir(name.constData());
+        throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), root, error);
+    }
+    if (extractDirFd >= 0)
+        ::close(extractDirFd);
+    extractDirFd = fd;
     extractDir = QFile::decodeName(name);
     extractPrefix = extractDir + QLatin1Char('/');
+}
+
+// A new member file in the extraction folder, or -1 with errno. A folder that was removed is
+// found by the creation itself (a removed folder takes no new files): then a new folder of a
+// new name, since in a shared temporary folder a stranger may own the old name by now.
+int createMemberFile(const QByteArray &name)
+{
+    if (extractDirFd < 0)
+        makeExtractDir();
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(extractDirFd, name.constData(), flags, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        makeExtractDir();
+        fd = ::openat(extractDirFd, name.constData(), flags, 0600);
+    }
+    // A file left by a failed extraction goes first, so that the new one is surely ours.
+    if (fd < 0 && errno == EEXIST && ::unlinkat(extractDirFd, name.constData(), 0) == 0)
+        fd = ::openat(extractDirFd, name.constData(), flags, 0600);
+    return fd;
 }
 
 } // namespace
@@ -113,6 +142,9 @@ void closePack()
     dataFile.reset();
     if (!extractDir.isEmpty() && isOwnDirectory(extractDir))
         QDir(extractDir).removeRecursively();
+    if (extractDirFd >= 0)
+        ::close(extractDirFd);
+    extractDirFd = -1;
     extractDir.clear();
     extractPrefix.clear();
 }
@@ -121,35 +153,25 @@ QString Unpack(const QString &member)
 {
     if (!dataFile)
         throw IoError::forFile(QStringLiteral("A csomag nincs megnyitva"), dataName);
-    const int found = findMember(resIndex, member.toLatin1());
+    const QByteArray name = member.toLatin1();
+    const int found = findMember(resIndex, name);
     if (found < 0)
         stopProgram(member + QStringLiteral(" nem található !"));
     const ResEntry entry = resIndex[found];
 
-    // A cleaner of the temporary folder may have taken the folder away, or someone else may
-    // have made one of its name since: a new folder of a new name, then.
-    if (extractDir.isEmpty() || !isOwnDirectory(extractDir))
-        makeExtractDir();
+    const int fd = createMemberFile(name);
+    const int createError = errno;
     const QString path = extractPrefix + member;
-    const QByteArray name = QFile::encodeName(path);
-    // Opened directly: the member file is new in a private folder and needs none of the
-    // checks that QFile makes of a path. A file left by a failed extraction goes first, so
-    // that the new one is surely ours.
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(name.constData(), flags, 0600);
-    if (fd < 0 && errno == EEXIST && ::unlink(name.constData()) == 0)
-        fd = ::open(name.constData(), flags, 0600);
     if (fd < 0)
-        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path, errno);
-    QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path, createError);
+    try {
+        copyMember(dataFile->handle(), entry.size, entry.offset, fd, member, path);
+    } catch (...) {
         ::close(fd);
-        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path);
+        throw;
     }
-    copyMember(*dataFile, entry.size, entry.offset, out, member, path);
-    errno = 0;
-    out.close();
-    if (out.error() != QFileDevice::NoError)
+    // close reports what a delayed write could not store (a full disk over NFS, for one).
+    if (::close(fd) != 0 && errno != EINTR)
         throw IoError::forFile(QStringLiteral("Írási hiba"), path, errno);
     return path;
 }

@@ -4,11 +4,11 @@
 #include "platform/ioerror.h"
 #include "platform/recordfile.h"
 
-#include <QIODevice>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 ResEntry parseResEntry(QByteArrayView record)
 {
@@ -41,32 +41,32 @@ int findMember(const std::vector<ResEntry> &index, const QByteArray &member)
     return found;
 }
 
-void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName,
+void copyMember(int dataFd, qint32 size, qint32 offset, int outFd, const QString &memberName,
                 const QString &outName)
 {
-    const auto writeError = [&] {
-        const int error = errno;
-        return IoError::forFile(QStringLiteral("Írási hiba"), outName.isEmpty() ? memberName : outName, error);
-    };
-    if (offset < 0 || !data.seek(offset))
+    if (offset < 0)
         throw IoError::forFile(QStringLiteral("A csomag nem olvasható (hibás hely)"), memberName);
-    if (size <= 0)
-        return;
-    // Read in one piece and written in one piece: the same bytes and the same errors as a copy in
-    // blocks, with fewer calls. A member that runs past the data's end gets what there is, then
-    // the error; the buffer never outgrows the data, whatever size a damaged index claims.
-    const qint64 available = data.isSequential() ? std::min<qint64>(size, 64 << 20) : std::max<qint64>(0, data.size() - offset);
-    QByteArray bytes(std::min<qint64>(size, available), Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < bytes.size()) {
-        const qint64 n = data.read(bytes.data() + got, bytes.size() - got);
-        if (n <= 0)
-            break;
-        got += n;
+    // Members are a few kilobytes: one pread and one write each. A damaged index's size never
+    // grows the buffer, the copy just ends where the data does.
+    char buffer[64 * 1024];
+    qint64 done = 0;
+    while (done < size) {
+        const size_t want = static_cast<size_t>(std::min<qint64>(sizeof buffer, size - done));
+        const ssize_t got = ::pread(dataFd, buffer, want, offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw IoError::forFile(QStringLiteral("Olvasási hiba"), memberName, errno);
+        if (got == 0)
+            throw IoError::forFile(QStringLiteral("A csomag a tag vége előtt véget ér"), memberName);
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t n = ::write(outFd, buffer + written, static_cast<size_t>(got - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw IoError::forFile(QStringLiteral("Írási hiba"), outName.isEmpty() ? memberName : outName, errno);
+            written += n;
+        }
+        done += got;
     }
-    errno = 0;
-    if (got > 0 && out.write(bytes.constData(), got) != got)
-        throw writeError();
-    if (got < size)
-        throw IoError::forFile(QStringLiteral("A csomag a tag vége előtt véget ér"), memberName);
 }

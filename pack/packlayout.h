@@ -8,8 +8,6 @@
 
 #include <vector>
 
-class QIODevice;
-
 // A record: the name field, then the member's size and its offset in the data file, both
 // little-endian signed 32-bit.
 struct ResEntry
@@ -26,8 +24,8 @@ ResEntry parseResEntry(QByteArrayView record);
 QByteArray encodeResEntry(const ResEntry &entry);
 // The last entry whose name field begins with member, byte for byte; -1 when none does.
 int findMember(const std::vector<ResEntry> &index, const QByteArray &member);
-// Copies size bytes from offset, in one read and one write: the bytes of a block-by-block copy.
-// A short data file (after what there is was written), an unreachable offset or a failed write
-// throws IoError; a failed write names outName where one is given.
-void copyMember(QIODevice &data, qint32 size, qint32 offset, QIODevice &out, const QString &memberName,
+// Copies size bytes from offset of the data file to the output file's position (a negative size
+// copies nothing). A short data file (after what there is was written), a negative offset, a
+// failed read or a failed write throws IoError; a failed write names outName where one is given.
+void copyMember(int dataFd, qint32 size, qint32 offset, int outFd, const QString &memberName,
                 const QString &outName = QString());

@@ -12,12 +12,13 @@
 #include "store/results.h"
 #include "store/settings.h"
 
-#include <QBuffer>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimeZone>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -92,10 +93,30 @@ void TestFormats::memberLookup()
     QCOMPARE(findMember(index, "abcdefghijklm"), -1); // longer than the field
 }
 
+namespace {
+
+// A file holding bytes, open for reading and writing at its start.
+std::unique_ptr<QTemporaryFile> fileWith(const QByteArray &bytes)
+{
+    auto file = std::make_unique<QTemporaryFile>();
+    if (!file->open() || file->write(bytes) != bytes.size() || !file->seek(0) || !file->flush())
+        qFatal("cannot make a temporary file");
+    return file;
+}
+
+QByteArray contents(QTemporaryFile &file)
+{
+    file.seek(0);
+    return file.readAll();
+}
+
+} // namespace
+
 void TestFormats::copyExactSizes_data()
 {
     QTest::addColumn<int>("size");
-    for (int size : {0, 1, 100, 2047, 2048, 4096, 5000})
+    // Around the copy buffer's 64 KiB too.
+    for (int size : {0, 1, 100, 2047, 2048, 4096, 5000, 65535, 65536, 65537, 200000})
         QTest::newRow(qPrintable(QString::number(size))) << size;
 }
 
@@ -103,40 +124,40 @@ void TestFormats::copyExactSizes()
 {
     QFETCH(int, size);
     // The member stands between two others, so a copy that runs on would show.
-    QByteArray data = patternBytes(777, 1) + patternBytes(size, 2) + patternBytes(3000, 3);
-    QBuffer in(&data);
-    in.open(QIODevice::ReadOnly);
-    QByteArray outBytes;
-    QBuffer out(&outBytes);
-    out.open(QIODevice::WriteOnly);
-    copyMember(in, size, 777, out, QStringLiteral("m"));
-    QCOMPARE(outBytes, patternBytes(size, 2));
+    const auto in = fileWith(patternBytes(777, 1) + patternBytes(size, 2) + patternBytes(3000, 3));
+    const auto out = fileWith({});
+    copyMember(in->handle(), size, 777, out->handle(), QStringLiteral("m"));
+    QCOMPARE(contents(*out), patternBytes(size, 2));
 }
 
 void TestFormats::copyFailures()
 {
-    QByteArray data = patternBytes(100, 0);
-    QBuffer in(&data);
-    in.open(QIODevice::ReadOnly);
-    QByteArray outBytes;
-    QBuffer out(&outBytes);
-    out.open(QIODevice::WriteOnly);
-    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(in, 10, 500, out, QStringLiteral("past end")));
-    QVERIFY(outBytes.isEmpty());
-    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(in, 10, -1, out, QStringLiteral("negative")));
-    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(in, 50, 90, out, QStringLiteral("short data")));
+    const auto in = fileWith(patternBytes(100, 0));
+    const auto out = fileWith({});
+    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(in->handle(), 10, 500, out->handle(), QStringLiteral("past end")));
+    QVERIFY(contents(*out).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(in->handle(), 10, -1, out->handle(), QStringLiteral("negative")));
+    // A member running past the data's end: what there is, then the error.
+    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(in->handle(), 50, 90, out->handle(), QStringLiteral("short data")));
+    QCOMPARE(contents(*out), patternBytes(100, 0).mid(90));
     // A negative size copies nothing, like a size of 0.
-    outBytes.clear();
-    out.seek(0);
-    copyMember(in, -5, 0, out, QStringLiteral("negative size"));
-    QVERIFY(outBytes.isEmpty());
+    const auto empty = fileWith({});
+    copyMember(in->handle(), -5, 0, empty->handle(), QStringLiteral("negative size"));
+    QVERIFY(contents(*empty).isEmpty());
 
-    // A device that refuses to write turns into the I/O error.
-    QByteArray readOnlyBytes;
-    QBuffer readOnly(&readOnlyBytes);
-    readOnly.open(QIODevice::ReadOnly);
-    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
-    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(in, 10, 0, readOnly, QStringLiteral("write fails")));
+    // A file that refuses to be written, then one that is not readable: the I/O errors, naming
+    // the output file for a write and the member for a read.
+    QFile readOnly(in->fileName());
+    QVERIFY(readOnly.open(QIODevice::ReadOnly));
+    try {
+        copyMember(in->handle(), 10, 0, readOnly.handle(), QStringLiteral("m"), QStringLiteral("/x/out"));
+        QFAIL("a failed write went unreported");
+    } catch (const IoError &e) {
+        QVERIFY2(QString::fromStdString(e.what()).startsWith(QStringLiteral("Írási hiba: /x/out")), e.what());
+    }
+    QFile writeOnly(in->fileName());
+    QVERIFY(writeOnly.open(QIODevice::WriteOnly | QIODevice::Append));
+    QVERIFY_THROWS_EXCEPTION(IoError, copyMember(writeOnly.handle(), 10, 0, out->handle(), QStringLiteral("m")));
 }
 
 void TestFormats::generatedPack()
@@ -154,11 +175,9 @@ void TestFormats::generatedPack()
         const int i = findMember(entries, name);
         if (i < 0)
             return QByteArray();
-        QByteArray bytes;
-        QBuffer out(&bytes);
-        out.open(QIODevice::WriteOnly);
-        copyMember(pak, entries[i].size, entries[i].offset, out, QString::fromLatin1(name));
-        return bytes;
+        const auto out = fileWith({});
+        copyMember(pak.handle(), entries[i].size, entries[i].offset, out->handle(), QString::fromLatin1(name));
+        return contents(*out);
     };
     for (const char *suffix : {".jpg", "_c.jpg"}) {
         int previousWidth = 265;
