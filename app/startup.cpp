@@ -6,22 +6,23 @@
 #include "pack/pack.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "platform/folder.h"
 #include "store/dlgwin.h"
 #include "store/frmed.h"
 #include "store/frmered.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -35,18 +36,19 @@ Application theApplication;
 // however it ends.
 int playFolderLock = -1;
 
-// The hidden temporaries of a save that a killed run left behind.
+const QByteArrayView savedFiles[] = {".trv.ini.", ".eredm.dat."};
+
+// The hidden temporaries of a save that a killed run left behind: ".trv.ini.XXXXXX" and
+// ".eredm.dat.XXXXXX", plain files only.
 void removeStaleSaveTemporaries()
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.(trv\\.ini|eredm\\.dat)\\.[A-Za-z0-9]{6}$"));
-    const QStringList names = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!pattern.match(name).hasMatch())
-            continue;
+    for (const QByteArray &name : folderEntries(".")) {
+        const bool ours = std::any_of(std::begin(savedFiles), std::end(savedFiles), [&](QByteArrayView prefix) {
+            return name.startsWith(prefix) && isTemporarySuffix(QByteArrayView(name).sliced(prefix.size()));
+        });
         struct stat st;
-        const QByteArray native = QFile::encodeName(name);
-        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(native.constData());
+        if (ours && ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(name.constData());
     }
 }
 

@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
         bench::report("frame_ns", bench::monotonicNs());
         bench::report("cpu_ns", bench::cpuNs());
         bench::report("hwm_kb", bench::peakRssKb());
+        bench::dumpMemoryMap();
         QCoreApplication::exit(0);
     });
     window.show();

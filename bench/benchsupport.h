@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
 #include <time.h>
@@ -47,6 +48,25 @@ inline qint64 peakRssKb()
     }
     std::fclose(status);
     return kb;
+}
+
+// For profiling a memory row: with VELMIRA_BENCH_SMAPS set, the process's memory map with each
+// mapping's resident size (/proc/self/smaps) is copied to that file.
+inline void dumpMemoryMap()
+{
+    const char *target = std::getenv("VELMIRA_BENCH_SMAPS");
+    if (!target || !*target)
+        return;
+    FILE *in = std::fopen("/proc/self/smaps", "r");
+    FILE *out = std::fopen(target, "w");
+    char buffer[4096];
+    size_t n;
+    while (in && out && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        std::fwrite(buffer, 1, n, out);
+    if (in)
+        std::fclose(in);
+    if (out)
+        std::fclose(out);
 }
 
 // The driver reads "key=value" lines from standard output.

@@ -54,6 +54,7 @@ void startupMeasure()
     bench::report("frame_ns", bench::monotonicNs());
     bench::report("cpu_ns", bench::cpuNs());
     bench::report("hwm_kb", bench::peakRssKb());
+    bench::dumpMemoryMap();
     application->terminate();
 }
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char frame = frameKind(input);
     try {
         const QImage image = decodeJpeg(input, QStringLiteral("fuzz.jpg"));
-        FUZZ_CHECK(!image.isNull() && image.format() == QImage::Format_RGBX8888);
+        FUZZ_CHECK(!image.isNull() && image.format() == QImage::Format_RGB32);
         FUZZ_CHECK(image.width() <= 4096 && image.height() <= 4096);
         // Each frame type and rough size is a kind of its own; finer sizes slow the search down
         // to big pictures only.

@@ -2,13 +2,14 @@
 #include "pack/pack.h"
 
 #include "platform/application.h"
+#include "platform/folder.h"
 #include "platform/ioerror.h"
 #include "platform/textfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -91,17 +92,22 @@ QString memberDirectory()
 
 void removeStaleMemberDirectories(const QString &tempDir)
 {
-    static const QRegularExpression ours(QStringLiteral("^velmira-([0-9]{1,9})-[A-Za-z0-9]{6}$"));
-    const QStringList names = QDir(tempDir).entryList({QStringLiteral("velmira-*")}, QDir::Dirs | QDir::Hidden);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = ours.match(name);
-        if (!match.hasMatch())
+    // "velmira-<pid>-XXXXXX"
+    for (const QByteArray &name : folderEntries(QFile::encodeName(tempDir))) {
+        if (!name.startsWith("velmira-"))
             continue;
-        const pid_t pid = match.captured(1).toInt();
+        const QByteArrayView rest = QByteArrayView(name).sliced(8);
+        const qsizetype dash = rest.indexOf('-');
+        if (dash < 1 || dash > 9 || !isTemporarySuffix(rest.sliced(dash + 1)))
+            continue;
+        const QByteArrayView digits = rest.first(dash);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = digits.toInt();
         // A process that lives, or that we may not signal, keeps its folder.
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
-        const QString path = tempDir + QLatin1Char('/') + name;
+        const QString path = tempDir + QLatin1Char('/') + QFile::decodeName(name);
         if (isOwnDirectory(path))
             QDir(path).removeRecursively();
     }

@@ -47,10 +47,12 @@ bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, ch
         std::snprintf(message, JMSG_LENGTH_MAX, "picture too large");
         return false;
     }
-    cinfo.out_color_space = JCS_EXT_RGBX;
+    // Straight into the layout of Format_RGB32 (0xffRRGGBB words), the format windows are
+    // painted in: no conversion when a picture is drawn. libjpeg-turbo sets the X byte to 0xff.
+    cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     jpeg_start_decompress(&cinfo);
     *image = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                    QImage::Format_RGBX8888);
+                    QImage::Format_RGB32);
     if (image->isNull()) {
         jpeg_destroy_decompress(&cinfo);
         std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");

@@ -12,6 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include <jpeglib.h>
 #include <sys/stat.h>
 
 class TestPlatform : public QObject
@@ -27,6 +33,7 @@ private slots:
     void recordsStopAtPartialRecord();
     void atomicWriteKeepsModeAndRefusesProtected();
     void jpegGarbageIsAnIoError();
+    void jpegColoursLandInTheirChannels();
 };
 
 void TestPlatform::numbers_data()
@@ -157,6 +164,60 @@ void TestPlatform::jpegGarbageIsAnIoError()
     QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(QByteArray(), QStringLiteral("1.jpg")));
     QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(QByteArray("not a jpeg at all"), QStringLiteral("1.jpg")));
     QVERIFY_THROWS_EXCEPTION(IoError, decodeJpeg(QByteArray("\xFF\xD8\xFF\xE0garbage", 11), QStringLiteral("1.jpg")));
+}
+
+namespace {
+
+// A baseline JPEG of width x height, each pixel the colour that colourAt gives.
+QByteArray encodeJpeg(int width, int height, const std::function<QRgb(int, int)> &colourAt)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = colourAt(x, static_cast<int>(cinfo.next_scanline));
+            row[x * 3] = static_cast<unsigned char>(qRed(c));
+            row[x * 3 + 1] = static_cast<unsigned char>(qGreen(c));
+            row[x * 3 + 2] = static_cast<unsigned char>(qBlue(c));
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char *>(out), static_cast<qsizetype>(size));
+    std::free(out);
+    return bytes;
+}
+
+} // namespace
+
+void TestPlatform::jpegColoursLandInTheirChannels()
+{
+    // Red, green and blue bands: a swapped channel or an unset padding byte shows at once.
+    const QRgb bands[] = {qRgb(220, 20, 30), qRgb(25, 210, 40), qRgb(30, 35, 215)};
+    const QImage image = decodeJpeg(encodeJpeg(48, 16, [&](int x, int) { return bands[x / 16]; }), QStringLiteral("t.jpg"));
+    QCOMPARE(image.size(), QSize(48, 16));
+    for (int band = 0; band < 3; ++band) {
+        const QRgb got = image.pixel(band * 16 + 8, 8);
+        QCOMPARE(qAlpha(got), 255);
+        QVERIFY2(std::abs(qRed(got) - qRed(bands[band])) <= 8 && std::abs(qGreen(got) - qGreen(bands[band])) <= 8
+                     && std::abs(qBlue(got) - qBlue(bands[band])) <= 8,
+                 qPrintable(QStringLiteral("band %1: %2").arg(band).arg(got, 8, 16)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

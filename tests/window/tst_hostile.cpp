@@ -351,8 +351,13 @@ void TestHostile::staleExtractionFoldersRemoved()
     QVERIFY(gone.waitForFinished());
     const QString dead = QStringLiteral("velmira-%1-AbC123").arg(deadPid);
     const QString living = QStringLiteral("velmira-%1-AbC123").arg(::getppid());
-    const QString other = QStringLiteral("velmira-XyZ789");
-    for (const QString &name : {dead, living, other}) {
+    // Names that only look like ours.
+    const QStringList others{QStringLiteral("velmira-XyZ789"), QStringLiteral("velmira-%1-AbC12").arg(deadPid),
+                             QStringLiteral("velmira-%1x-AbC123").arg(deadPid),
+                             QStringLiteral("velmira-%1-AbC123x").arg(deadPid),
+                             QStringLiteral("velmira-+%1-AbC123").arg(deadPid),
+                             QStringLiteral("velmira-%1-AbC_23").arg(deadPid)};
+    for (const QString &name : QStringList{dead, living} + others) {
         QVERIFY(QDir(temp.path()).mkpath(name + QStringLiteral("/sub")));
         QFile file(temp.filePath(name + QStringLiteral("/1.jpg")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -366,7 +371,7 @@ void TestHostile::staleExtractionFoldersRemoved()
     removeStaleMemberDirectories(temp.path());
     QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     left.sort();
-    QStringList wanted{living, other, link};
+    QStringList wanted = others + QStringList{living, link};
     wanted.sort();
     QCOMPARE(left, wanted);
     QVERIFY(QFile::exists(target.filePath(QStringLiteral("kept"))));

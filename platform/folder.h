@@ -1,0 +1,13 @@
+// folder.h: listing a folder and recognising the names that mkstemp and mkdtemp make.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+// The names of a folder's entries, "." and ".." left out; empty when it cannot be read.
+std::vector<QByteArray> folderEntries(const QByteArray &path);
+
+// Whether text is the six letters and digits that mkstemp and mkdtemp put for "XXXXXX".
+bool isTemporarySuffix(QByteArrayView text);
