@@ -5,16 +5,20 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QLabel;
 class QWidget;
 
 // Liberation Sans and Serif are compiled into the program; the first uiFont registers them, so
-// that no font of the machine stands in for them.
+// that no other font of the machine stands in for them. A face the machine has as the very same
+// font file is left to the machine's font configuration, which draws it the same.
 QFont uiFont(int pixelSize, bool bold = false, bool serif = false);
-// The built-in faces registered with the application's font database, once; false if any failed.
+// The built-in faces available to the application's font database, once; false if any failed.
 bool registerUiFonts();
+// The faces that came from the program's own copies, by file name ("LiberationSans-Bold").
+QStringList uiFacesFromProgram();
 
 // A label at (left, top) that sizes itself to its text; colour, when given, is its text colour.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libxcb1-dev libfontconfig-dev
   libjpeg62-turbo-dev libsdl2-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool imagemagick x11-utils

@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/help.h"
 #include "platform/picturebox.h"
+#include "platform/textfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,11 +16,14 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QWheelEvent>
+
+#include <cstdio>
 
 namespace {
 
@@ -39,6 +43,21 @@ QPair<int, int> inkColumns(const QImage &header, int from, int to, int top, int 
                 break;
             }
     return {first, last};
+}
+
+const QStringList allFaces{QStringLiteral("LiberationSans-Regular"), QStringLiteral("LiberationSans-Bold"),
+                           QStringLiteral("LiberationSerif-Regular"), QStringLiteral("LiberationSerif-Bold")};
+
+// A fontconfig configuration in folder that knows only the fonts in fontFolder; its path.
+QString writeFontconfig(const QString &fontFolder, const QString &folder)
+{
+    QFile conf(folder + QStringLiteral("/fonts.conf"));
+    if (!conf.open(QIODevice::WriteOnly))
+        qFatal("cannot write fonts.conf");
+    conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n  <dir>" + QFile::encodeName(fontFolder) + "</dir>\n  <cachedir>"
+               + QFile::encodeName(folder) + "</cachedir>\n</fontconfig>\n");
+    return conf.fileName();
 }
 
 QTextBrowser *openHelp()
@@ -63,6 +82,8 @@ private slots:
     void counterKeepsClearOfLeastMoves_data();
     void counterKeepsClearOfLeastMoves();
     void builtInFontsAreDrawn();
+    void machineCopiesOfTheSameFontsStandIn_data();
+    void machineCopiesOfTheSameFontsStandIn();
     void helpViewerCloseKeys_data();
     void helpViewerCloseKeys();
     void helpViewerZooms();
@@ -135,6 +156,44 @@ void TestLooks::builtInFontsAreDrawn()
             QCOMPARE(drawn.bold(), bold);
         }
     QVERIFY(registerUiFonts());
+    QCOMPARE(uiFacesFromProgram(), allFaces);
+}
+
+void TestLooks::machineCopiesOfTheSameFontsStandIn_data()
+{
+    QTest::addColumn<QString>("altered"); // the face the machine has in another release, if any
+    QTest::addColumn<QStringList>("fromProgram");
+    QTest::newRow("the same files") << QString() << QStringList();
+    QTest::newRow("another release of one") << QStringLiteral("LiberationSans-Regular")
+                                            << QStringList{QStringLiteral("LiberationSans-Regular")};
+}
+
+void TestLooks::machineCopiesOfTheSameFontsStandIn()
+{
+    QFETCH(QString, altered);
+    QFETCH(QStringList, fromProgram);
+    // A machine whose only fonts are copies of the four, one of them perhaps with other table
+    // checksums, as another release of it has.
+    QTemporaryDir machine;
+    for (const QString &face : allFaces) {
+        QByteArray font = readWholeFile(QStringLiteral(VELMIRA_FONT_DIR "/%1.ttf").arg(face));
+        if (face == altered)
+            font[12 + 4] = static_cast<char>(font[12 + 4] ^ 0x5a); // the first table's checksum
+        QFile copy(machine.filePath(face + QStringLiteral(".ttf")));
+        QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(font) == font.size());
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), writeFontconfig(machine.path(), machine.path()));
+    environment.insert(QStringLiteral("VELMIRA_LOOKS_FACES"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QString::fromLatin1(lines[0].mid(8)).split(QLatin1Char(','), Qt::SkipEmptyParts), fromProgram);
+    // Liberation is drawn either way, every face of it.
+    QCOMPARE(lines[1], QByteArray("drawn=Liberation Sans,Liberation Sans bold,Liberation Serif,Liberation Serif bold"));
 }
 
 void TestLooks::helpViewerCloseKeys_data()
@@ -261,19 +320,33 @@ void TestLooks::helpViewerOpensBesideItsOwner()
         QVERIFY(place.bottom() < owner.top());
 }
 
+// A child of machineCopiesOfTheSameFontsStandIn: the faces taken from the program, then the
+// family and weight each of the four draws with.
+int reportFaces(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    std::printf("program=%s\n", qPrintable(uiFacesFromProgram().join(QLatin1Char(','))));
+    QStringList drawn;
+    for (bool serif : {false, true})
+        for (bool bold : {false, true}) {
+            const QFontInfo info(uiFont(15, bold, serif));
+            drawn << info.family() + (info.bold() ? QStringLiteral(" bold") : QString());
+        }
+    std::printf("drawn=%s\n", qPrintable(drawn.join(QLatin1Char(','))));
+    return 0;
+}
+
 // The machine's own Liberation fonts are hidden from fontconfig, as on a machine without them:
 // whatever draws Liberation here comes from the program.
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsSet("VELMIRA_LOOKS_FACES"))
+        return reportFaces(argc, argv);
     QTemporaryDir fontconfig;
-    QFile conf(fontconfig.filePath(QStringLiteral("fonts.conf")));
-    if (!fontconfig.isValid() || !conf.open(QIODevice::WriteOnly))
+    if (!fontconfig.isValid())
         return 1;
-    conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-               "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>"
-               + QFile::encodeName(fontconfig.path()) + "</cachedir>\n</fontconfig>\n");
-    conf.close();
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(conf.fileName()));
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(writeFontconfig(QStringLiteral("/usr/share/fonts/truetype/dejavu"),
+                                                                 fontconfig.path())));
     QApplication app(argc, argv);
     TestLooks test;
     return QTest::qExec(&test, argc, argv);
