@@ -12,6 +12,13 @@
 
 TAboutBox *AboutBox = nullptr;
 
+TAboutBox *aboutBox()
+{
+    if (!AboutBox)
+        AboutBox = new TAboutBox;
+    return AboutBox;
+}
+
 TAboutBox::TAboutBox()
 {
     setUpDialogWindow(this, "AboutBox", 340, 218, QStringLiteral("About"));

@@ -26,4 +26,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
+// Made at its first showing, then kept and shown again to the end of the run.
 extern TAboutBox *AboutBox;
+TAboutBox *aboutBox();

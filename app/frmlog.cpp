@@ -272,5 +272,5 @@ void TfrmLog::Seg1Click()
 
 void TfrmLog::Nvjegy1Click()
 {
-    AboutBox->exec();
+    aboutBox()->exec();
 }

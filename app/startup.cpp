@@ -124,10 +124,9 @@ bool createWindows()
         showErrorBox(QString::fromUtf8(e.what()));
         return false;
     }
-    DlgWin = new TDlgWin;
+    // The completion dialog and the about box are made at their first showing.
     frmEred = new TfrmEred;
     frmED = new TfrmED;
-    AboutBox = new TAboutBox;
     return true;
 }
 

@@ -131,10 +131,11 @@ void TfrmLog::checkCompletion()
     if (GameState.gameRunning == 0)
         return;
     t1->stop();
-    DlgWin->endtime->setText(timeText(elapsed));
-    DlgWin->endtime->adjustSize();
-    DlgWin->lbllepes->setText(QString::number(GameState.moveCount));
-    DlgWin->lbllepes->adjustSize();
+    TDlgWin *dialog = completionDialog();
+    dialog->endtime->setText(timeText(elapsed));
+    dialog->endtime->adjustSize();
+    dialog->lbllepes->setText(QString::number(GameState.moveCount));
+    dialog->lbllepes->adjustSize();
     GameState.gameRunning = 0;
-    DlgWin->exec();
+    dialog->exec();
 }

@@ -14,6 +14,13 @@
 
 TDlgWin *DlgWin = nullptr;
 
+TDlgWin *completionDialog()
+{
+    if (!DlgWin)
+        DlgWin = new TDlgWin;
+    return DlgWin;
+}
+
 TDlgWin::TDlgWin()
 {
     setUpDialogWindow(this, "DlgWin", 281, 184);

@@ -26,4 +26,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
+// Made at its first showing, then kept and shown again to the end of the run: a run that wins
+// no game never pays for it at start-up.
 extern TDlgWin *DlgWin;
+TDlgWin *completionDialog();

@@ -554,15 +554,23 @@ void TestBoard::helpAndAbout()
     QTRY_VERIFY(helpViewer() && helpViewer()->isVisible());
     helpViewer()->close();
 
-    ModalScript script;
-    script.then(dialogNamed("AboutBox", [](QWidget *w) {
-        QCOMPARE(w->windowTitle(), QStringLiteral("About"));
-        QTest::keyClick(w, Qt::Key_Return); // the OK button is the default
-    }));
-    script.start();
-    frmLog->Nvjegy1->trigger();
-    QVERIFY(script.done());
-    QVERIFY(!AboutBox->isVisible());
+    // The about box is made at its first showing and shown again after that, the same box.
+    QVERIFY(!AboutBox);
+    const TAboutBox *first = nullptr;
+    for (int showing = 0; showing < 2; ++showing) {
+        ModalScript script;
+        script.then(dialogNamed("AboutBox", [](QWidget *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("About"));
+            QTest::keyClick(w, Qt::Key_Return); // the OK button is the default
+        }));
+        script.start();
+        frmLog->Nvjegy1->trigger();
+        QVERIFY(script.done());
+        QVERIFY(AboutBox && !AboutBox->isVisible());
+        if (!first)
+            first = AboutBox;
+        QCOMPARE(AboutBox, first);
+    }
 }
 
 QTEST_MAIN(TestBoard)

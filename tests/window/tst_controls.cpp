@@ -448,7 +448,7 @@ void TestControls::completionDialog()
                     }});
     script.start(10000);
     questions.start(10000);
-    DlgWin->exec();
+    ::completionDialog()->exec();
     QVERIFY(script.done());
     QCOMPARE(stayedOpen, open);
     QCOMPARE(asked, question);
@@ -491,7 +491,7 @@ void TestControls::question()
     }));
     script.start(10000);
     entries.start(10000);
-    DlgWin->exec();
+    ::completionDialog()->exec();
     QVERIFY(script.done());
     QTRY_VERIFY(!messageBoxShown());
     QCOMPARE(entryShown, entry);
