@@ -124,9 +124,7 @@ bool createWindows()
         showErrorBox(QString::fromUtf8(e.what()));
         return false;
     }
-    // The completion dialog and the about box are made at their first showing.
-    frmEred = new TfrmEred;
-    frmED = new TfrmED;
+    // The other four windows are made at their first showing.
     return true;
 }
 

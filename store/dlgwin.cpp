@@ -53,7 +53,7 @@ void TDlgWin::OKBtnClick()
     question.setEscapeButton(no);
     question.exec();
     if (question.clickedButton() == yes)
-        frmED->exec();
+        nameEntry()->exec();
     done(QDialog::Accepted);
 }
 

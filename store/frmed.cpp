@@ -19,6 +19,13 @@
 
 TfrmED *frmED = nullptr;
 
+TfrmED *nameEntry()
+{
+    if (!frmED)
+        frmED = new TfrmED;
+    return frmED;
+}
+
 namespace {
 
 // Only characters that the results file's Windows-1250 can store.
@@ -75,7 +82,7 @@ void TfrmED::BitBtn1Click()
     appendResult(Edit1->text());
     hide();
     done(QDialog::Accepted);
-    frmEred->exec();
+    resultsWindow()->exec();
 }
 
 void TfrmED::keyPressEvent(QKeyEvent *event)

@@ -26,4 +26,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
+// Made at its first showing, then kept and shown again to the end of the run, so the name entered
+// last is offered again.
 extern TfrmED *frmED;
+TfrmED *nameEntry();

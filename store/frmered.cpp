@@ -16,6 +16,13 @@
 
 TfrmEred *frmEred = nullptr;
 
+TfrmEred *resultsWindow()
+{
+    if (!frmEred)
+        frmEred = new TfrmEred;
+    return frmEred;
+}
+
 namespace {
 
 // A string grid jumps to no row when letters are typed.
@@ -227,5 +234,5 @@ bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmLog::Eredmnyek1Click()
 {
-    frmEred->exec();
+    resultsWindow()->exec();
 }

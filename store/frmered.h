@@ -34,4 +34,7 @@ private:
     bool pressOutsideCells_ = false;
 };
 
+// Made at its first showing, then kept and shown again to the end of the run; the table it shows
+// is loaded at start-up all the same (results.h).
 extern TfrmEred *frmEred;
+TfrmEred *resultsWindow();

@@ -536,7 +536,7 @@ void TestControls::nameEntry()
     }));
     script.start(10000);
     tables.start(10000);
-    frmED->exec();
+    ::nameEntry()->exec();
     QVERIFY(script.done());
     QCOMPARE(stayedOpen, open);
     QCOMPARE(tableShown, entered);
@@ -662,7 +662,7 @@ void TestControls::qtTextsAreHungarian()
     PlayFolder folder;
     folder.write("trv.ini", easy);
     QVERIFY(startGame());
-    QMenu *menu = frmED->Edit1->createStandardContextMenu();
+    QMenu *menu = ::nameEntry()->Edit1->createStandardContextMenu();
     QStringList texts;
     for (QAction *a : menu->actions())
         if (!a->isSeparator())
@@ -671,7 +671,7 @@ void TestControls::qtTextsAreHungarian()
     QVERIFY(!texts.isEmpty());
     for (const char *english : {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"})
         QVERIFY2(!texts.contains(QLatin1String(english)), qPrintable(texts.join(QLatin1Char('|'))));
-    QCOMPARE(frmEred->BitBtn1->text(), QStringLiteral("&Bezár"));
+    QCOMPARE(::resultsWindow()->BitBtn1->text(), QStringLiteral("&Bezár"));
 }
 
 // The platform's timers fire at most every 10 ms, so the "&1" replay of 31 moves shows each.

@@ -241,7 +241,7 @@ void TestStore::completionChainEntersTheResult()
     folder.write("eredm.dat", older);
     RunningGame game;
     QVERIFY(game.start());
-    frmED->Edit1->setText(QStringLiteral("Előző")); // the name entered last is offered again
+    nameEntry()->Edit1->setText(QStringLiteral("Előző")); // the name entered last is offered again
 
     QString dialogTime, offeredName, confirmTitle;
     int rows = 0;
@@ -410,7 +410,7 @@ void TestStore::fullTableRefusesTheNewResult()
         .then(messageBox(QStringLiteral("OK")))
         .then(dialogNamed("frmEred", [](QWidget *) { frmEred->BitBtn1->click(); }));
     script.start();
-    frmED->exec();
+    nameEntry()->exec();
     QVERIFY(script.done());
     QVERIFY(script.texts.value(0).contains(QStringLiteral("200")));
     QCOMPARE(resultCount, maxResults);
