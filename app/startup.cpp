@@ -12,10 +12,14 @@
 #include "store/frmered.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTranslator>
@@ -92,10 +96,15 @@ void initApplication()
     application->title = QStringLiteral("Velmira");
     application->helpFile = QStringLiteral("tarvohelp.hlp");
     QApplication::setApplicationName(QStringLiteral("velmira"));
-    // The small sizes only: the window icon needs no more, and each size is decoded when used.
+    // The small sizes only: the window icon needs no more. They are raw pixels in the program
+    // (assets/generator.cpp): no picture decoder or image format plug-in is loaded for them.
     QIcon icon;
-    for (int size : {VELMIRA_WINDOW_ICON_SIZES})
-        icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
+    for (int size : {VELMIRA_WINDOW_ICON_SIZES}) {
+        const QResource raw(QStringLiteral(":/icon-%1.argb").arg(size));
+        if (raw.isValid() && raw.compressionAlgorithm() == QResource::NoCompression && raw.size() == qint64(size) * size * 4)
+            icon.addPixmap(QPixmap::fromImage(
+                QImage(raw.data(), size, size, size * 4, QImage::Format_ARGB32_Premultiplied)));
+    }
     QApplication::setWindowIcon(icon);
     QApplication::setFont(uiFont(11));
     // Qt's own texts (context menus, standard buttons) in Hungarian. The game's texts are its

@@ -258,6 +258,13 @@ void run(const QString &playDir, const QString &resDir, const QList<int> &iconSi
             ? icon
             : icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         ResPack::saveFile(res.filePath(iconName(size)), encodePng(scaled));
+        // The window icon's sizes go into the program as they are painted, premultiplied
+        // ARGB32 words in this machine's byte order, so that starting it decodes nothing.
+        if (size != icon.width()) {
+            const QImage raw = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ResPack::saveFile(res.filePath(QStringLiteral("icon-%1.argb").arg(size)),
+                              QByteArray(reinterpret_cast<const char *>(raw.constBits()), raw.sizeInBytes()));
+        }
     }
 
     verifyPack(playDir, members);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPaintEvent>
 
 PictureBox::PictureBox(QWidget *parent, Mode mode)
@@ -43,8 +44,14 @@ void PictureBox::paintEvent(QPaintEvent *)
 {
     if (image_.isNull())
         return;
-    if (mode_ == Mode::Stretch && pixmap_.size() != size())
-        pixmap_ = QPixmap::fromImage(image_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (mode_ == Mode::Stretch && pixmap_.size() != size()) {
+        // One picture stretched to one size is scaled once: the three poles share theirs.
+        const QString key = QStringLiteral("PictureBox:%1:%2x%3").arg(image_.cacheKey()).arg(width()).arg(height());
+        if (!QPixmapCache::find(key, &pixmap_)) {
+            pixmap_ = QPixmap::fromImage(image_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            QPixmapCache::insert(key, pixmap_);
+        }
+    }
     else if (mode_ == Mode::Centre && pixmap_.isNull())
         pixmap_ = QPixmap::fromImage(image_);
     QPainter painter(this);

@@ -176,6 +176,10 @@ void TestStartup::windowIconHasTheSmallSizes()
         QVERIFY(image.hasAlphaChannel());
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
         QVERIFY(qAlpha(image.pixel(size.width() / 2, size.height() / 2)) > 0);
+        // The very picture of the installed icon of that size.
+        const QImage installed(QStringLiteral(VELMIRA_RES_DIR "/icon-%1.png").arg(size.width()));
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 installed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     game.end();
 }
