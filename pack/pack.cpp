@@ -155,6 +155,12 @@ void closePack()
     extractPrefix.clear();
 }
 
+void removeMember(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), path, errno);
+}
+
 QString Unpack(const QString &member)
 {
     if (!dataFile)

@@ -28,6 +28,10 @@ void closePack();
 // uses and deletes it. A member not in the index is a stop; I/O failures throw IoError.
 QString Unpack(const QString &member);
 
+// Deletes a member file that Unpack made. Nothing is flushed: the file is a scratch copy in
+// the private directory, which goes at exit anyway. A file already gone is no error.
+void removeMember(const QString &path);
+
 // The directory member files go to (made by openPack).
 QString memberDirectory();
 // Removes the extraction directories of our user whose process is gone.

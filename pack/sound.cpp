@@ -5,7 +5,6 @@
 #include "app/gamestate.h"
 #include "pack/pack.h"
 #include "platform/sound.h"
-#include "platform/textfile.h"
 
 #include <QAction>
 #include <QFile>
@@ -16,7 +15,7 @@ void play(const QString &name)
         return;
     const QString path = Unpack(name);
     sndPlaySoundA(QFile::encodeName(path).constData(), SND_NOSTOP);
-    removeFileIfExists(path);
+    removeMember(path);
 }
 
 void TfrmLog::Be1Click()
