@@ -74,6 +74,10 @@ export PULSE_SERVER="unix:$work/pulse-runtime/pulse/native"
 # samples would wait for it to wake.
 pacat --playback --raw --latency-msec=10 --client-name=bench-keeper </dev/zero 2>"$work/keeper.log" &
 keeper_pid=$!
+# A server just started takes about a second to play a new stream in time (measured: the first
+# 1.3 s of sounds were not taken at all, then the delays fell to a few ms); the rows measure
+# a settled desktop.
+sleep 3
 
 mkdir -m 700 "$work/runtime"
 export DISPLAY=":$(head -n1 "$work/display")"

@@ -1,11 +1,14 @@
 // sound.cpp: sndPlaySoundA over SDL2. SDL is loaded at the first sound, not at start-up (its
 // library tree is large). One device serves the whole run: opened at the first sound with a
 // small buffer, paused between sounds, closed at exit. A sound is queued and waited for by the
-// clock, its own length plus the device's buffer, never by how a sound server drains. Without
-// SDL or a device there is no sound, and no error.
+// clock, its own length plus the device's buffer, never by how a sound server drains: what a
+// server has not taken by then plays on while the game goes on, ahead of the next sound.
+// Without SDL or a device there is no sound, and no error.
 #include "platform/sound.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <SDL.h>
 
@@ -106,16 +109,34 @@ struct Device
 };
 
 Device device;
-// A wave whose tail the device has not taken one buffer after its due time is cut off there:
-// the game never waits on a sound server that has fallen behind.
-Clock::duration lateMargin()
-{
-    return std::max<Clock::duration>(device.latency, std::chrono::milliseconds(2));
-}
+// A sound server takes the samples in its own rhythm, now and then some milliseconds late. A
+// backlog longer than this is a server that has stalled: it is dropped rather than heard late.
+constexpr auto maxBacklog = std::chrono::milliseconds(50);
 
 int opens = 0;
 int late = 0;
 bool playing = false;
+// Counts the sounds, so that a pause check left from an earlier sound does nothing.
+unsigned soundNumber = 0;
+
+// How long the samples still queued on the device play.
+Clock::duration backlog(const Sdl &api)
+{
+    const int frameBytes = device.spec.channels * static_cast<int>(SDL_AUDIO_BITSIZE(device.spec.format) / 8);
+    if (frameBytes <= 0 || device.spec.freq <= 0)
+        return {};
+    const Uint32 bytes = api.getQueuedAudioSize(device.id);
+    return std::chrono::microseconds(std::int64_t(bytes / Uint32(frameBytes)) * 1000000 / device.spec.freq);
+}
+
+// The queued samples are dropped: a server that stalled.
+void dropBacklog(const Sdl &api)
+{
+    if (api.getQueuedAudioSize(device.id) > 0) {
+        api.clearQueuedAudio(device.id);
+        ++late;
+    }
+}
 
 void unlock()
 {
@@ -235,33 +256,49 @@ namespace {
 
 enum class Outcome { Played, Lost, Failed };
 
-// Plays the wave on the open device and waits until it has been heard: its own length after
-// the start plus one device buffer, or one buffer after the device took its last samples when
-// it was late; never later than one more buffer. A device lost meanwhile ends the wait at once.
+// Plays the wave on the open device, after what the device still holds from the sound before,
+// and waits until it has been heard: that backlog, its own length and one device buffer after
+// the start. A device lost meanwhile ends the wait at once.
 Outcome playOn(const Sdl &api, const Wave &wave)
 {
     const auto start = Clock::now();
+    Clock::duration behind = backlog(api);
+    if (behind > maxBacklog) {
+        dropBacklog(api);
+        behind = {};
+    }
     if (api.queueAudio(device.id, wave.samples.data(), static_cast<Uint32>(wave.samples.size())) != 0)
         return Outcome::Failed;
     api.pauseAudioDevice(device.id, 0);
     const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave.seconds()));
-    const auto due = start + length + device.latency;
-    const auto last = due + lateMargin();
+    const auto due = start + behind + length + device.latency;
     const auto lost = [&] { return api.getAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED; };
     for (auto now = Clock::now(); now < due; now = Clock::now()) {
         if (lost())
             return Outcome::Lost;
         std::this_thread::sleep_until(std::min(now + std::chrono::milliseconds(2), due));
     }
-    if (api.getQueuedAudioSize(device.id) > 0) {
-        while (api.getQueuedAudioSize(device.id) > 0 && Clock::now() < last) {
-            if (lost())
-                return Outcome::Lost;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::this_thread::sleep_until(std::min(Clock::now() + device.latency, last));
-    }
     return Outcome::Played;
+}
+
+// Pauses and locks the device once the server has taken all it holds, checking every buffer;
+// a backlog that outlives maxBacklog is dropped. Until then the device plays on.
+void pauseWhenTaken(unsigned sound, Clock::time_point due)
+{
+    const Sdl *api = sdl();
+    if (!api || device.id == 0 || device.locked || playing || sound != soundNumber)
+        return;
+    const bool taken = api->getQueuedAudioSize(device.id) == 0;
+    if (!taken && Clock::now() < due + maxBacklog && QCoreApplication::instance()) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(device.latency) + std::chrono::milliseconds(1);
+        QTimer::singleShot(wait, QCoreApplication::instance(), [sound, due] { pauseWhenTaken(sound, due); });
+        return;
+    }
+    if (!taken)
+        dropBacklog(*api);
+    api->pauseAudioDevice(device.id, 1);
+    api->lockAudioDevice(device.id);
+    device.locked = true;
 }
 
 } // namespace
@@ -279,6 +316,7 @@ bool sndPlaySoundA(const char *path, unsigned flags)
         return false;
 
     playing = true;
+    const unsigned sound = ++soundNumber;
     Outcome outcome = playOn(*api, *wave);
     // A device found lost (the sound server went away while the game was idle) is opened
     // again and the sound played there, once.
@@ -286,15 +324,11 @@ bool sndPlaySoundA(const char *path, unsigned flags)
         closeDevice();
         outcome = deviceFor(*api, *wave) ? playOn(*api, *wave) : Outcome::Failed;
     }
-    if (device.id != 0) {
-        // A device that fell that far behind drops the rest rather than sound over the next one.
-        if (outcome == Outcome::Played && api->getQueuedAudioSize(device.id) > 0)
-            ++late;
-        api->clearQueuedAudio(device.id);
-        api->pauseAudioDevice(device.id, 1);
-        api->lockAudioDevice(device.id);
-        device.locked = true;
-    }
     playing = false;
+    if (device.id != 0) {
+        if (outcome != Outcome::Played)
+            api->clearQueuedAudio(device.id);
+        pauseWhenTaken(sound, Clock::now());
+    }
     return outcome == Outcome::Played;
 }

@@ -9,16 +9,19 @@
 
 constexpr unsigned SND_NOSTOP = 0x0010;
 
-// Plays the wave file and returns only when it has been heard to its end, device latency
-// included. A sound already playing is never cut off: the request then gives way. No device
-// or damaged wave data: nothing is played. The result says whether the sound played.
+// Plays the wave file and returns when, by the clock, it has been heard to its end: its length
+// and the device's latency after it began (after the rest of the sound before, if the device
+// still held some). What a lagging sound server has not taken by then plays on while the game
+// goes on, and before the next sound, which never overlaps it. A sound already playing is never
+// cut off: the request then gives way. No device or damaged wave data: nothing is played. The
+// result says whether the sound played.
 bool sndPlaySoundA(const char *path, unsigned flags);
 
 // How many times an audio device has been opened in this process (one for the whole run,
 // unless the device was lost or a wave of another format came).
 int soundDeviceOpens();
-// How many sounds the device had not taken whole when their time was up (a sound server that
-// fell behind); their rest was dropped.
+// How many times samples were dropped because a sound server had not taken them 50 ms after
+// their time (a stalled server): it is not heard late, and the game never waits on it.
 int soundsCutShort();
 
 // A wave decoded for playback: samples in the device's format.
