@@ -8,6 +8,7 @@
 #include "pack/pack.h"
 #include "pack/sound.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/picturebox.h"
 #include "platform/sound.h"
 
@@ -304,6 +305,7 @@ void idleMeasure(int seconds, bool afterSound)
 
 int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
 {
+    beginLoadingFontConfiguration(); // as main() does
     bench::FrameWatchApplication app(argc, argv);
     initApplication();
     if (!createWindows()) {

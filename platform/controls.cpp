@@ -9,6 +9,7 @@
 #include <QResource>
 
 #include <cstring>
+#include <future>
 #include <iterator>
 
 #include <fcntl.h>
@@ -75,11 +76,22 @@ bool machineHasSameFace(const Face &face, const BuiltInFontFile &font)
 
 QStringList fromProgram;
 
+// Waited for by registerUiFonts, or at exit.
+std::future<void> fontConfiguration;
+
 } // namespace
+
+void beginLoadingFontConfiguration()
+{
+    if (!fontConfiguration.valid())
+        fontConfiguration = std::async(std::launch::async, [] { FcInit(); });
+}
 
 bool registerUiFonts()
 {
     static const bool registered = [] {
+        if (fontConfiguration.valid())
+            fontConfiguration.wait();
         bool all = true;
         for (size_t i = 0; i < std::size(uiFaces); ++i) {
             const BuiltInFontFile &file = builtInFontFiles[i];

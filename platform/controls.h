@@ -17,6 +17,10 @@ class QWidget;
 QFont uiFont(int pixelSize, bool bold = false, bool serif = false);
 // The built-in faces available to the application's font database, once; false if any failed.
 bool registerUiFonts();
+// Starts reading the machine's font configuration (some milliseconds of work) on a thread of
+// its own, to run while the application object connects to the display; registerUiFonts
+// waits for it. Called once, before the application object is made.
+void beginLoadingFontConfiguration();
 // The faces that came from the program's own copies, by file name ("LiberationSans-Bold").
 QStringList uiFacesFromProgram();
 
