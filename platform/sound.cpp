@@ -97,9 +97,9 @@ int smallBuffer(int frequency)
     return samples;
 }
 
-// Between sounds the device is paused and also locked: a paused SDL device still wakes at
-// every buffer to hand silence to the driver (some hundred times a second with a small
-// buffer), a locked one holds its thread still.
+// Between sounds, once the server has taken all of the last one, the device is paused and also
+// locked: a paused SDL device still wakes at every buffer to hand silence to the driver (some
+// hundred times a second with a small buffer), a locked one holds its thread still.
 struct Device
 {
     SDL_AudioDeviceID id = 0;
