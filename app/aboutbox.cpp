@@ -6,7 +6,6 @@
 #include "platform/picturebox.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,9 +13,7 @@ TAboutBox *AboutBox = nullptr;
 
 TAboutBox *aboutBox()
 {
-    if (!AboutBox)
-        AboutBox = new TAboutBox;
-    return AboutBox;
+    return madeOnce(AboutBox);
 }
 
 TAboutBox::TAboutBox()
@@ -59,11 +56,3 @@ void TAboutBox::OKButtonClick()
     accept();
 }
 
-void TAboutBox::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

@@ -1,13 +1,13 @@
 // aboutbox.h: TAboutBox, the about box, created once and shown modally again each time.
 #pragma once
 
-#include <QDialog>
+#include "platform/controls.h"
 
 class QLabel;
 class QPushButton;
 class PictureBox;
 
-class TAboutBox : public QDialog
+class TAboutBox : public FixedDialog
 {
     Q_OBJECT
 
@@ -21,9 +21,6 @@ public:
 
     void OKButtonClick();
 
-protected:
-    // Escape does nothing: OK is no cancel button.
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // Made at its first showing, then kept and shown again to the end of the run.

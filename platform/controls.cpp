@@ -1,10 +1,13 @@
 // controls.cpp: the fonts and labels of controls.h.
 #include "platform/controls.h"
 
+#include "platform/caption.h"
+
 #include "builtinfonts.h"
 
 #include <QDialog>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QResource>
 
@@ -136,6 +139,22 @@ QFont uiFont(int pixelSize, bool bold, bool serif)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+void FixedDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FixedDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (windowTitle().isEmpty())
+        clearNativeCaption(this);
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,

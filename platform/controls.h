@@ -3,11 +3,11 @@
 #pragma once
 
 #include <QColor>
+#include <QDialog>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 
-class QDialog;
 class QLabel;
 class QWidget;
 
@@ -27,6 +27,24 @@ QStringList uiFacesFromProgram();
 // A label at (left, top) that sizes itself to its text; colour, when given, is its text colour.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,
                   QColor colour = {});
+
+// A dialog that Escape never closes (it has no cancel button) and whose empty caption stays empty
+// on X11, where Qt would fill in the program's name.
+class FixedDialog : public QDialog
+{
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+};
+
+// The window the reference holds, made at its first use and kept from then on.
+template <typename Window>
+Window *madeOnce(Window *&window)
+{
+    if (!window)
+        window = new Window;
+    return window;
+}
 
 // A dialog window: fixed border, close box only, no caption unless given.
 void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption = {});

@@ -2,12 +2,10 @@
 #include "store/dlgwin.h"
 
 #include "platform/application.h"
-#include "platform/caption.h"
 #include "platform/controls.h"
 #include "store/frmed.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,9 +14,7 @@ TDlgWin *DlgWin = nullptr;
 
 TDlgWin *completionDialog()
 {
-    if (!DlgWin)
-        DlgWin = new TDlgWin;
-    return DlgWin;
+    return madeOnce(DlgWin);
 }
 
 TDlgWin::TDlgWin()
@@ -57,17 +53,4 @@ void TDlgWin::OKBtnClick()
     done(QDialog::Accepted);
 }
 
-void TDlgWin::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
-void TDlgWin::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    clearNativeCaption(this);
-}

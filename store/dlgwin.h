@@ -2,12 +2,12 @@
 // leads through the question to the name entry.
 #pragma once
 
-#include <QDialog>
+#include "platform/controls.h"
 
 class QLabel;
 class QPushButton;
 
-class TDlgWin : public QDialog
+class TDlgWin : public FixedDialog
 {
     Q_OBJECT
 
@@ -20,10 +20,6 @@ public:
 
     void OKBtnClick();
 
-protected:
-    // Escape does nothing: there is no cancel button.
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 };
 
 // Made at its first showing, then kept and shown again to the end of the run: a run that wins

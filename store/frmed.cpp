@@ -2,14 +2,12 @@
 #include "store/frmed.h"
 
 #include "platform/application.h"
-#include "platform/caption.h"
 #include "platform/controls.h"
 #include "platform/cp1250.h"
 #include "store/dlgwin.h"
 #include "store/frmered.h"
 #include "store/results.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,9 +19,7 @@ TfrmED *frmED = nullptr;
 
 TfrmED *nameEntry()
 {
-    if (!frmED)
-        frmED = new TfrmED;
-    return frmED;
+    return madeOnce(frmED);
 }
 
 namespace {
@@ -85,17 +81,4 @@ void TfrmED::BitBtn1Click()
     resultsWindow()->exec();
 }
 
-void TfrmED::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
-void TfrmED::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    clearNativeCaption(this);
-}

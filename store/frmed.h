@@ -2,13 +2,13 @@
 // name entered last.
 #pragma once
 
-#include <QDialog>
+#include "platform/controls.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TfrmED : public QDialog
+class TfrmED : public FixedDialog
 {
     Q_OBJECT
 
@@ -20,10 +20,6 @@ public:
 
     void BitBtn1Click();
 
-protected:
-    // Escape does nothing: there is no cancel button.
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 };
 
 // Made at its first showing, then kept and shown again to the end of the run, so the name entered

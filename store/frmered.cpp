@@ -18,9 +18,7 @@ TfrmEred *frmEred = nullptr;
 
 TfrmEred *resultsWindow()
 {
-    if (!frmEred)
-        frmEred = new TfrmEred;
-    return frmEred;
+    return madeOnce(frmEred);
 }
 
 namespace {
