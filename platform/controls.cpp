@@ -3,70 +3,33 @@
 
 #include "platform/caption.h"
 
-#include "builtinfonts.h"
-
 #include <QDialog>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QResource>
 
-#include <cstring>
-#include <future>
-#include <iterator>
-
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <future>
+#include <set>
+#include <string>
 
 namespace {
 
-struct Face
-{
-    const char *resource; // the file name under :/fonts, without ".ttf"
-    const char *family;
-    const char *style;
-};
+constexpr const char *uiFamilies[] = {"Liberation Sans", "Liberation Serif"};
+// Liberation's 2.x releases (fonts-liberation2); 1.x has other outlines and hinting.
+constexpr int uiMajorVersion = 2;
 
-constexpr Face uiFaces[] = {
-    {"LiberationSans-Regular", "Liberation Sans", "Regular"},
-    {"LiberationSans-Bold", "Liberation Sans", "Bold"},
-    {"LiberationSerif-Regular", "Liberation Serif", "Regular"},
-    {"LiberationSerif-Bold", "Liberation Serif", "Bold"},
-};
-static_assert(std::size(uiFaces) == std::size(builtInFontFiles));
-
-// Whether the file is this font: the same length and the same table directory, which holds
-// every table's checksum.
-bool isSameFontFile(const char *path, const BuiltInFontFile &font)
+// The fontversion values (16.16 fixed point) of every face of the family that fontconfig knows.
+std::set<int> familyVersions(FcConfig *config, const char *family)
 {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    QByteArray directory(font.directory.size(), Qt::Uninitialized);
-    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == font.size
-                      && ::pread(fd, directory.data(), directory.size(), 0) == directory.size()
-                      && directory == font.directory;
-    ::close(fd);
-    return same;
-}
-
-// Whether fontconfig has a face of this family and style that is this very font file: then the
-// machine's copy draws exactly what ours would. Registering ours has fontconfig read most of
-// it, which costs start-up time and maps it into memory; this reads none of it.
-bool machineHasSameFace(const Face &face, const BuiltInFontFile &font)
-{
-    FcPattern *pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, face.family, FC_STYLE, FcTypeString,
-                                        face.style, nullptr);
-    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet *fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
-    bool same = false;
-    for (int i = 0; fonts && i < fonts->nfont && !same; ++i) {
-        FcChar8 *file = nullptr;
-        same = FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch
-               && isSameFontFile(reinterpret_cast<const char *>(file), font);
+    std::set<int> versions;
+    FcPattern *pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
+    FcObjectSet *objects = FcObjectSetBuild(FC_FONTVERSION, nullptr);
+    FcFontSet *fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        int version = 0;
+        if (FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version) == FcResultMatch)
+            versions.insert(version);
     }
     if (fonts)
         FcFontSetDestroy(fonts);
@@ -74,12 +37,47 @@ bool machineHasSameFace(const Face &face, const BuiltInFontFile &font)
         FcObjectSetDestroy(objects);
     if (pattern)
         FcPatternDestroy(pattern);
-    return same;
+    return versions;
 }
 
-QStringList fromProgram;
+// Where the machine has Liberation 2 beside another release of the same family names (the
+// fonts-liberation 1.x package often stands beside fonts-liberation2), Qt's font database takes
+// either, and the layout changes with it. fontconfig's own way to hide a font from every
+// program of a configuration is <rejectfont>: this makes the current configuration the
+// machine's own plus a rejection of every other release of the two families, before Qt reads
+// it. Without a 2.x face, or without another release, the machine's configuration stays.
+void preferLiberation2()
+{
+    FcInit();
+    std::string rejected;
+    for (const char *family : uiFamilies) {
+        const std::set<int> versions = familyVersions(nullptr, family);
+        int newest = -1;
+        for (int version : versions)
+            if (version >> 16 == uiMajorVersion)
+                newest = version;
+        if (newest < 0)
+            continue;
+        for (int version : versions)
+            if (version != newest)
+                rejected += std::string("<pattern><patelt name=\"family\"><string>") + family
+                            + "</string></patelt><patelt name=\"fontversion\"><int>" + std::to_string(version)
+                            + "</int></patelt></pattern>";
+    }
+    if (rejected.empty())
+        return;
+    const std::string rules = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>" + rejected
+                              + "</rejectfont></selectfont></fontconfig>";
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.c_str()), FcTrue)
+        && FcConfigBuildFonts(config))
+        FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+}
 
-// Waited for by registerUiFonts, or at exit.
+// Waited for by the first uiFont, or at exit.
 std::future<void> fontConfiguration;
 
 } // namespace
@@ -87,47 +85,18 @@ std::future<void> fontConfiguration;
 void beginLoadingFontConfiguration()
 {
     if (!fontConfiguration.valid())
-        fontConfiguration = std::async(std::launch::async, [] { FcInit(); });
+        fontConfiguration = std::async(std::launch::async, preferLiberation2);
 }
 
-bool registerUiFonts()
+void awaitFontConfiguration()
 {
-    static const bool registered = [] {
-        if (fontConfiguration.valid())
-            fontConfiguration.wait();
-        bool all = true;
-        for (size_t i = 0; i < std::size(uiFaces); ++i) {
-            const BuiltInFontFile &file = builtInFontFiles[i];
-            if (std::strcmp(file.name, uiFaces[i].resource) != 0) {
-                all = false;
-                continue;
-            }
-            if (machineHasSameFace(uiFaces[i], file))
-                continue;
-            // Read where the resource lies in the program: no copy of the font on the heap.
-            const QResource font(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(file.name)));
-            const bool added = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
-                               && QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                                      reinterpret_cast<const char *>(font.data()), font.size()))
-                                      >= 0;
-            if (added)
-                fromProgram.append(QLatin1String(file.name));
-            all = added && all;
-        }
-        return all;
-    }();
-    return registered;
-}
-
-QStringList uiFacesFromProgram()
-{
-    registerUiFonts();
-    return fromProgram;
+    if (fontConfiguration.valid())
+        fontConfiguration.wait();
 }
 
 QFont uiFont(int pixelSize, bool bold, bool serif)
 {
-    registerUiFonts();
+    awaitFontConfiguration();
     QFont font;
     if (serif) {
         font.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});

@@ -6,23 +6,20 @@
 #include <QDialog>
 #include <QFont>
 #include <QString>
-#include <QStringList>
 
 class QLabel;
 class QWidget;
 
-// Liberation Sans and Serif are compiled into the program; the first uiFont registers them, so
-// that no other font of the machine stands in for them. A face the machine has as the very same
-// font file is left to the machine's font configuration, which draws it the same.
+// The windows draw with the machine's Liberation Sans and Serif (fonts-liberation2). Where the
+// machine also has another release of them, the 2.x faces are the ones drawn (see
+// beginLoadingFontConfiguration); without Liberation, DejaVu stands in.
 QFont uiFont(int pixelSize, bool bold = false, bool serif = false);
-// The built-in faces available to the application's font database, once; false if any failed.
-bool registerUiFonts();
 // Starts reading the machine's font configuration (some milliseconds of work) on a thread of
-// its own, to run while the application object connects to the display; registerUiFonts
-// waits for it. Called once, before the application object is made.
+// its own, to run while the application object connects to the display, and there hides any
+// Liberation release other than 2.x from fontconfig. Called once, before the application
+// object is made (Qt reads the fonts once); the first uiFont waits for it.
 void beginLoadingFontConfiguration();
-// The faces that came from the program's own copies, by file name ("LiberationSans-Bold").
-QStringList uiFacesFromProgram();
+void awaitFontConfiguration();
 
 // A label at (left, top) that sizes itself to its text; colour, when given, is its text colour.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,

@@ -9,7 +9,9 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   python3
-  desktop-file-utils appstream lintian dpkg-dev file
+  desktop-file-utils appstream lintian dpkg-dev
+  # The Debian package: its build (debian/rules), its autopkgtest and that test's screen check.
+  debhelper autopkgtest x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,11 @@
 # test_desktop.py: the installed game as a desktop starts it: the install tree's menu entry,
 # icons and metadata, the launcher that runs the game in the player's own folder, and the Debian
-# package from its build through apt to its purge.
+# package from dpkg-buildpackage through apt and its autopkgtest to its purge.
 import configparser
 import filecmp
+import glob
 import gzip
+import hashlib
 import os
 import re
 import shlex
@@ -24,8 +26,9 @@ SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__fil
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
 PACK = ["trvres.idx", "trvres.pak", "tarvohelp.hlp"]
 METAINFO = "io.velmira.velmira.metainfo.xml"
+DESKTOP = "io.velmira.velmira.desktop"
 # The tools that check the metadata and the package; the install script provides them.
-CHECKERS = ["desktop-file-validate", "appstreamcli", "lintian", "dpkg-shlibdeps"]
+CHECKERS = ["desktop-file-validate", "appstreamcli", "lintian", "dpkg-buildpackage", "dh", "autopkgtest"]
 # What a player's session has on PATH on Debian (login.defs), /usr/games included.
 PLAYER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
 # apt and dpkg wait for a lock another process holds rather than fail at once.
@@ -111,7 +114,7 @@ class DesktopTest(GameTestCase):
         cls.share = os.path.join(cls.prefix, "share")
         cls.entry = configparser.ConfigParser(interpolation=None)
         cls.entry.optionxform = str
-        cls.entry.read(os.path.join(cls.share, "applications", "velmira.desktop"), encoding="utf-8")
+        cls.entry.read(os.path.join(cls.share, "applications", DESKTOP), encoding="utf-8")
 
     @classmethod
     def tearDownClass(cls):
@@ -123,7 +126,7 @@ class DesktopTest(GameTestCase):
 
     def test_installedEntryIconsAndMetadataAgree(self):
         ensureCheckers()
-        desktopFile = os.path.join(self.share, "applications", "velmira.desktop")
+        desktopFile = os.path.join(self.share, "applications", DESKTOP)
         metainfo = os.path.join(self.share, "metainfo", METAINFO)
         checkMetadata(self, desktopFile, metainfo)
 
@@ -138,18 +141,17 @@ class DesktopTest(GameTestCase):
             self.assertEqual(pngSize(icon), (size, size), icon)
 
         component = ElementTree.parse(metainfo).getroot()
-        self.assertEqual(component.findtext("launchable[@type='desktop-id']"), "velmira.desktop")
+        self.assertEqual(component.findtext("launchable[@type='desktop-id']"), DESKTOP)
         self.assertEqual(component.findtext("provides/binary"), "velmira")
         self.assertEqual(component.findtext("name"), self.field("Name"))
-        self.assertEqual(component.findtext("project_license"), "MIT AND OFL-1.1")
+        self.assertEqual(component.findtext("project_license"), "MIT")
         self.assertEqual(component.find("releases/release").get("version"), projectVersion())
 
-        # The licence travels with the program, the fonts' licence with it.
+        # The licence travels with the program; the fonts are the machine's, with their own.
         with open(os.path.join(self.share, "doc", "velmira", "copyright"), encoding="utf-8") as f:
-            copyright = f.read()
-        for licence in ("License: Expat", "License: OFL-1.1"):
-            self.assertIn(licence, copyright)
-        with gzip.open(os.path.join(self.share, "man", "man6", "velmira.6.gz"), "rt") as f:
+            self.assertIn("License: Expat", f.read())
+        self.assertEqual(glob.glob(os.path.join(self.prefix, "**", "*.ttf"), recursive=True), [])
+        with open(os.path.join(self.share, "man", "man6", "velmira.6"), encoding="utf-8") as f:
             self.assertRegex(f.read(), r"(?m)^\.TH VELMIRA 6 ")
 
         for name in PACK:
@@ -225,11 +227,56 @@ class DesktopTest(GameTestCase):
         self.assertEqual(sorted(os.listdir(self.play)), sorted(PACK))
 
 
+def sourceFiles():
+    """The source's files, relative to its root: what git tracks, or all but build folders."""
+    if os.path.isdir(os.path.join(SOURCE_DIR, ".git")) or os.path.isfile(os.path.join(SOURCE_DIR, ".git")):
+        listed = run(["git", "-C", SOURCE_DIR, "ls-files", "-z", "--cached", "--others", "--exclude-standard"])
+        return sorted(name for name in listed.split("\0") if name and os.path.lexists(os.path.join(SOURCE_DIR, name)))
+    names = []
+    for folder, dirs, files in os.walk(SOURCE_DIR):
+        dirs[:] = [d for d in dirs if not (folder == SOURCE_DIR and (d.startswith("build") or d == ".git"))]
+        names += [os.path.relpath(os.path.join(folder, f), SOURCE_DIR) for f in files]
+    return sorted(names)
+
+
+def builtPackage():
+    """The source package and the binary package dpkg-buildpackage makes of this source with
+    DEB_BUILD_OPTIONS=nocheck (the tests have run in the build tree already), in a copy of the
+    source under the build tree: their .changes file. A source the test has built before, byte
+    for byte, is not built again."""
+    names = sourceFiles()
+    digest = hashlib.sha256()
+    for name in names:
+        path = os.path.join(SOURCE_DIR, name)
+        digest.update(name.encode() + b"\0" + (os.readlink(path).encode() if os.path.islink(path) else
+                                               b"%o\0" % (os.stat(path).st_mode & 0o111) + open(path, "rb").read()))
+    work = os.path.join(BUILD_DIR, "deb")
+    key = os.path.join(work, "source.sha256")
+    changes = glob.glob(os.path.join(work, "velmira_*.changes"))
+    if changes and os.path.isfile(key) and open(key).read() == digest.hexdigest():
+        return changes[0]
+    shutil.rmtree(work, ignore_errors=True)
+    source = os.path.join(work, "velmira")
+    for name in names:
+        target = os.path.join(source, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy2(os.path.join(SOURCE_DIR, name), target, follow_symlinks=False)
+    env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck")
+    run(["dpkg-buildpackage", "-us", "-uc", f"-j{os.cpu_count() or 1}"], cwd=source, env=env)
+    changes = glob.glob(os.path.join(work, "velmira_*.changes"))
+    if len(changes) != 1:
+        raise AssertionError(f"dpkg-buildpackage made {changes}")
+    with open(key, "w") as f:
+        f.write(digest.hexdigest())
+    return changes[0]
+
+
 class PackageTest(GameTestCase):
-    """The Debian package as a player meets it: built by scripts/package.sh, checked by lintian
-    and the validators, installed by apt with what it depends on, started from the menu, and
-    purged without a trace. It installs into the machine itself, so it needs root; whatever
-    happens, the package is gone when the test ends."""
+    """The Debian package as Debian makes and checks it: built by dpkg-buildpackage from the
+    source package in debian/, checked by lintian and the validators, installed by apt with what
+    it depends on, its autopkgtest run on this machine (the null runner), and purged without a
+    trace. It installs into the machine itself, so it needs root; whatever happens, the package is
+    gone when the test ends."""
 
     @classmethod
     def setUpClass(cls):
@@ -238,8 +285,12 @@ class PackageTest(GameTestCase):
         if packageOnSystem():
             raise AssertionError("velmira is installed here; the test would remove it")
         ensureCheckers()
-        output = run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), os.path.join(BUILD_DIR, "deb")])
-        cls.deb = output.strip().splitlines()[-1]
+        cls.changes = builtPackage()
+        cls.work = os.path.dirname(cls.changes)
+        debs = glob.glob(os.path.join(cls.work, "velmira_*.deb"))
+        if len(debs) != 1:
+            raise AssertionError(f"the packages built: {debs}")
+        cls.deb = debs[0]
         unpacked = tempfile.TemporaryDirectory(prefix="velmira-e2e-deb-")
         cls.addClassCleanup(unpacked.cleanup)
         cls.root = unpacked.name
@@ -251,34 +302,51 @@ class PackageTest(GameTestCase):
         return run(["dpkg-deb", "-f", self.deb, name]).strip()
 
     def test_lintianFindsNothing(self):
-        # Overrides shipped in the package, each with its reason, are honoured; nothing else.
-        check = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-level", ">=warning",
-                                "--tag-display-limit", "0", self.deb], capture_output=True, text=True)
+        # The source package and the binary one, every tag up to pedantic shown; overrides in
+        # debian/, each with its reason, are honoured. Nothing above pedantic is left.
+        check = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning,info",
+                                "--display-level", ">=pedantic", "--tag-display-limit", "0", self.changes],
+                               capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
-        self.assertNotRegex(check.stdout, r"(?m)^[EW]: ")
+        self.assertNotRegex(check.stdout, r"(?m)^[EWI]: ")
 
     def test_layoutVersionAndDependencies(self):
-        version = f"{projectVersion()}-1"
+        with open(os.path.join(SOURCE_DIR, "debian", "changelog"), encoding="utf-8") as f:
+            version = re.match(r"velmira \(([^)]+)\)", f.readline()).group(1)
+        # A native package: the project's version, no Debian revision.
+        self.assertEqual(version, projectVersion())
         self.assertEqual(self.field("Version"), version)
         self.assertEqual(os.path.basename(self.deb), f"velmira_{version}_{self.field('Architecture')}.deb")
         self.assertEqual(self.field("Section"), "games")
-        with gzip.open(os.path.join(self.root, "usr/share/doc/velmira/changelog.Debian.gz"), "rt") as f:
+        with gzip.open(os.path.join(self.root, "usr/share/doc/velmira/changelog.gz"), "rt") as f:
             self.assertTrue(f.readline().startswith(f"velmira ({version}) "))
         component = ElementTree.parse(os.path.join(self.root, "usr/share/metainfo", METAINFO)).getroot()
         self.assertEqual(component.find("releases/release").get("version"), projectVersion())
 
         depends = {re.match(r"[^ (]+", d.strip()).group(0) for d in self.field("Depends").split(",")}
-        # What dpkg-shlibdeps found in the program, and the packages of what it loads at run
-        # time, wherever this system's packages put them: the X11 platform plug-in and SDL2.
-        for package in ("libc6", "libqt6widgets6", "libjpeg62-turbo",
+        # What dpkg-shlibdeps found in the program, the packages of what it loads at run time,
+        # wherever this system's packages put them (the X11 platform plug-in and SDL2), and the
+        # fonts it draws with.
+        for package in ("libc6", "libqt6widgets6", "libjpeg62-turbo", "fonts-liberation2",
                         owner("*/qt6/plugins/platforms/libqxcb.so"), owner("*/libSDL2-2.0.so.0")):
             self.assertIn(package, depends)
         # Qt's own texts in Hungarian: wanted, not needed to play.
         self.assertEqual(self.field("Recommends"), owner("*/qt6/translations/qtbase_hu.qm"))
+        # No copy of a font (Debian Policy 4.13): they come from fonts-liberation2.
+        self.assertEqual(glob.glob(os.path.join(self.root, "**", "*.ttf"), recursive=True), [])
+        with open("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "rb") as f:
+            font = f.read()
+        outline = font[len(font) // 2:len(font) // 2 + 64]
+        for folder, _, files in os.walk(self.root):
+            for name in files:
+                path = os.path.join(folder, name)
+                if not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        self.assertNotIn(outline, f.read(), f"a piece of a font in {path}")
 
         for path, executable in [("usr/games/velmira", True), ("usr/libexec/velmira/velmira", True),
                                  *((f"usr/share/velmira/{name}", False) for name in PACK),
-                                 ("usr/share/applications/velmira.desktop", False),
+                                 (f"usr/share/applications/{DESKTOP}", False),
                                  ("usr/share/doc/velmira/copyright", False),
                                  ("usr/share/man/man6/velmira.6.gz", False)]:
             full = os.path.join(self.root, path)
@@ -287,7 +355,7 @@ class PackageTest(GameTestCase):
         for size in ICON_SIZES:
             icon = os.path.join(self.root, f"usr/share/icons/hicolor/{size}x{size}/apps/velmira.png")
             self.assertEqual(pngSize(icon), (size, size), icon)
-        checkMetadata(self, os.path.join(self.root, "usr/share/applications/velmira.desktop"),
+        checkMetadata(self, os.path.join(self.root, "usr/share/applications", DESKTOP),
                       os.path.join(self.root, "usr/share/metainfo", METAINFO))
         # The metadata, the menu entry and the icons as one tree, as a software centre reads them.
         check = subprocess.run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", "--no-color",
@@ -295,7 +363,7 @@ class PackageTest(GameTestCase):
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
         self.assertNotRegex(check.stdout, r"(?m)^[EWIP]: ")
 
-    def test_aptInstallsPlayerPlaysAndPurgeLeavesNothing(self):
+    def test_aptInstallsAutopkgtestPlaysAndPurgeLeavesNothing(self):
         # The package's folders that are not here yet are its own, and go with it.
         ownDirs = set()
         for folder, _, _ in os.walk(self.root):
@@ -306,40 +374,29 @@ class PackageTest(GameTestCase):
         for number in (signal.SIGTERM, signal.SIGHUP):
             self.addCleanup(signal.signal, number, signal.signal(number, stoppedBySignal))
         self.addCleanup(self.purge)
-        run(asRoot([*APT, "install", "./" + os.path.basename(self.deb)]), cwd=os.path.dirname(self.deb),
-            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        aptEnv = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        run(asRoot([*APT, "install", "./" + os.path.basename(self.deb)]), cwd=self.work, env=aptEnv)
         listed = run(["dpkg", "-L", "velmira"]).split("\n")
         listed = [path for path in listed if path.startswith("/")]
         for expected in ("/usr/games/velmira", "/usr/libexec/velmira/velmira", "/usr/share/velmira/trvres.pak"):
             self.assertIn(expected, listed)
 
-        # The menu's command, as the player's session runs it: found on the PATH, in no
-        # particular folder, for a player who has never played.
-        entry = configparser.ConfigParser(interpolation=None)
-        entry.optionxform = str
-        entry.read("/usr/share/applications/velmira.desktop", encoding="utf-8")
-        command = shlex.split(entry["Desktop Entry"]["Exec"])
-        env = dict(self.gameEnv(), PATH=PLAYER_PATH)
-        game = self.launch(command, cwd=self.tmp, env=env)
-        board = Board.tower(7)
-        game.waitBoard(board)
-        self.assertEqual(os.path.realpath(f"/proc/{game.process.pid}/exe"), "/usr/libexec/velmira/velmira")
-        game.moveDisc(harness.CENTRE, harness.LEFT, board)
-        self.quit(game)
-
-        folder = os.path.join(self.home, ".local", "share", "velmira")
-        with open(os.path.join(folder, "trv.ini"), "rb") as f:
-            self.assertEqual(f.read(), settingsText())
-        for name in PACK:
-            self.assertEqual(os.path.realpath(os.path.join(folder, name)), f"/usr/share/velmira/{name}")
+        # debian/tests as Debian's CI runs them, here on this machine: the installed game from
+        # the menu entry's command, a move by keys, F10 and the player's files.
+        source = os.path.join(self.work, "velmira")
+        output = tempfile.mkdtemp(prefix="velmira-e2e-autopkgtest-")
+        self.addCleanup(shutil.rmtree, output, ignore_errors=True)
+        check = subprocess.run(asRoot(["autopkgtest", "--no-built-binaries", "--output-dir",
+                                       os.path.join(output, "out"), source, "--", "null"]),
+                               capture_output=True, text=True, env=aptEnv)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertRegex(check.stdout, r"(?m)^play +PASS")
 
         self.purge()
         isDir = {path: os.path.isdir(self.root + path) and not os.path.islink(self.root + path) for path in listed}
         left = [path for path in listed if os.path.lexists(path) and (not isDir[path] or path in ownDirs)]
         self.assertEqual(left, [])
         self.assertFalse(packageOnSystem())
-        # The player's own files are the player's: no package removes them.
-        self.assertEqual(sorted(os.listdir(folder)), sorted(["trv.ini", *PACK]))
 
     def purge(self):
         if packageOnSystem():

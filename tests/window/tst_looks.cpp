@@ -1,6 +1,6 @@
 // tst_looks.cpp: how the windows look whatever the count and the fonts: the move counter and the
-// least-moves label never touch, the built-in fonts are the ones drawn, and the help viewer's
-// keys, zoom and place.
+// least-moves label never touch, Liberation 2 is drawn beside any other release of it, and the
+// help viewer's keys, zoom and place.
 #include "support.h"
 
 #include "app/frmlog.h"
@@ -12,11 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QRawFont>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -47,17 +50,35 @@ QPair<int, int> inkColumns(const QImage &header, int from, int to, int top, int 
 
 const QStringList allFaces{QStringLiteral("LiberationSans-Regular"), QStringLiteral("LiberationSans-Bold"),
                            QStringLiteral("LiberationSerif-Regular"), QStringLiteral("LiberationSerif-Bold")};
+const QString liberation2 = QStringLiteral("/usr/share/fonts/truetype/liberation2");
 
-// A fontconfig configuration in folder that knows only the fonts in fontFolder; its path.
-QString writeFontconfig(const QString &fontFolder, const QString &folder)
+// A fontconfig configuration in folder that knows only the fonts in fontFolders, in that order;
+// its path.
+QString writeFontconfig(const QStringList &fontFolders, const QString &folder)
 {
     QFile conf(folder + QStringLiteral("/fonts.conf"));
     if (!conf.open(QIODevice::WriteOnly))
         qFatal("cannot write fonts.conf");
-    conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-               "<fontconfig>\n  <dir>" + QFile::encodeName(fontFolder) + "</dir>\n  <cachedir>"
-               + QFile::encodeName(folder) + "</cachedir>\n</fontconfig>\n");
+    conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n");
+    for (const QString &fontFolder : fontFolders)
+        conf.write("  <dir>" + QFile::encodeName(fontFolder) + "</dir>\n");
+    conf.write("  <cachedir>" + QFile::encodeName(folder) + "</cachedir>\n</fontconfig>\n");
     return conf.fileName();
+}
+
+// The font file with its head table's fontRevision (16.16) set to revision, as another release
+// of the face would have it; the outlines stay.
+QByteArray withRevision(QByteArray font, quint32 revision)
+{
+    const int tables = (quint8(font[4]) << 8) | quint8(font[5]);
+    for (int i = 0; i < tables; ++i) {
+        const int entry = 12 + 16 * i;
+        if (font.mid(entry, 4) != "head")
+            continue;
+        const int head = qFromBigEndian<quint32>(font.constData() + entry + 8);
+        qToBigEndian(revision, font.data() + head + 4);
+    }
+    return font;
 }
 
 QTextBrowser *openHelp()
@@ -81,9 +102,8 @@ class TestLooks : public QObject
 private slots:
     void counterKeepsClearOfLeastMoves_data();
     void counterKeepsClearOfLeastMoves();
-    void builtInFontsAreDrawn();
-    void machineCopiesOfTheSameFontsStandIn_data();
-    void machineCopiesOfTheSameFontsStandIn();
+    void liberation2IsDrawn_data();
+    void liberation2IsDrawn();
     void helpViewerCloseKeys_data();
     void helpViewerCloseKeys();
     void helpViewerZooms();
@@ -145,55 +165,51 @@ void TestLooks::counterKeepsClearOfLeastMoves()
     endGame();
 }
 
-// A fault here: the program draws with whatever the machine has, not the faces it carries.
-void TestLooks::builtInFontsAreDrawn()
+constexpr quint32 release2 = 0x00021000; // written into the Liberation 2 copies
+constexpr quint32 release1 = 0x00011200; // another release's
+
+void TestLooks::liberation2IsDrawn_data()
 {
-    for (bool serif : {false, true})
-        for (bool bold : {false, true}) {
-            const QString family = serif ? QStringLiteral("Liberation Serif") : QStringLiteral("Liberation Sans");
-            const QFontInfo drawn(uiFont(15, bold, serif));
-            QCOMPARE(drawn.family(), family);
-            QCOMPARE(drawn.bold(), bold);
-        }
-    QVERIFY(registerUiFonts());
-    QCOMPARE(uiFacesFromProgram(), allFaces);
+    QTest::addColumn<QStringList>("releases"); // the machine's Liberation releases, in fontconfig's order
+    QTest::addColumn<quint32>("drawn");        // the revision every face is drawn from
+    QTest::newRow("Liberation 2 alone") << QStringList{QStringLiteral("2")} << release2;
+    QTest::newRow("another release after it") << QStringList{QStringLiteral("2"), QStringLiteral("1")} << release2;
+    QTest::newRow("another release before it") << QStringList{QStringLiteral("1"), QStringLiteral("2")} << release2;
+    // Nothing to prefer: the machine's choice stays.
+    QTest::newRow("another release alone") << QStringList{QStringLiteral("1")} << release1;
 }
 
-void TestLooks::machineCopiesOfTheSameFontsStandIn_data()
+// A fault here: another Liberation release the machine has (fonts-liberation 1.x) is drawn in
+// place of Liberation 2, and the windows' text changes its width.
+void TestLooks::liberation2IsDrawn()
 {
-    QTest::addColumn<QString>("altered"); // the face the machine has in another release, if any
-    QTest::addColumn<QStringList>("fromProgram");
-    QTest::newRow("the same files") << QString() << QStringList();
-    QTest::newRow("another release of one") << QStringLiteral("LiberationSans-Regular")
-                                            << QStringList{QStringLiteral("LiberationSans-Regular")};
-}
-
-void TestLooks::machineCopiesOfTheSameFontsStandIn()
-{
-    QFETCH(QString, altered);
-    QFETCH(QStringList, fromProgram);
-    // A machine whose only fonts are copies of the four, one of them perhaps with other table
-    // checksums, as another release of it has.
+    QFETCH(QStringList, releases);
+    QFETCH(quint32, drawn);
     QTemporaryDir machine;
-    for (const QString &face : allFaces) {
-        QByteArray font = readWholeFile(QStringLiteral(VELMIRA_FONT_DIR "/%1.ttf").arg(face));
-        if (face == altered)
-            font[12 + 4] = static_cast<char>(font[12 + 4] ^ 0x5a); // the first table's checksum
-        QFile copy(machine.filePath(face + QStringLiteral(".ttf")));
-        QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(font) == font.size());
+    QStringList folders;
+    for (const QString &release : releases) {
+        const QString folder = machine.filePath(QStringLiteral("liberation-") + release);
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &face : allFaces) {
+            QFile copy(folder + QLatin1Char('/') + face + QStringLiteral(".ttf"));
+            const QByteArray font = withRevision(readWholeFile(liberation2 + QLatin1Char('/') + face
+                                                               + QStringLiteral(".ttf")),
+                                                 release == QLatin1String("2") ? release2 : release1);
+            QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(font) == font.size());
+        }
+        folders << folder;
     }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FONTCONFIG_FILE"), writeFontconfig(machine.path(), machine.path()));
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), writeFontconfig(folders, machine.path()));
     environment.insert(QStringLiteral("VELMIRA_LOOKS_FACES"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForFinished(60000));
-    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(QString::fromLatin1(lines[0].mid(8)).split(QLatin1Char(','), Qt::SkipEmptyParts), fromProgram);
-    // Liberation is drawn either way, every face of it.
-    QCOMPARE(lines[1], QByteArray("drawn=Liberation Sans,Liberation Sans bold,Liberation Serif,Liberation Serif bold"));
+    const QByteArray faces = child.readAllStandardOutput().trimmed();
+    const QByteArray revision = QByteArray::number(drawn, 16);
+    QCOMPARE(faces, QByteArray("Liberation Sans " + revision + ",Liberation Sans bold " + revision
+                               + ",Liberation Serif " + revision + ",Liberation Serif bold " + revision));
 }
 
 void TestLooks::helpViewerCloseKeys_data()
@@ -320,33 +336,32 @@ void TestLooks::helpViewerOpensBesideItsOwner()
         QVERIFY(place.bottom() < owner.top());
 }
 
-// A child of machineCopiesOfTheSameFontsStandIn: the faces taken from the program, then the
-// family and weight each of the four draws with.
+// A child of liberation2IsDrawn, started as main() starts the game: the family, weight and
+// font revision (head table, hexadecimal) each of the four faces draws with.
 int reportFaces(int argc, char *argv[])
 {
+    beginLoadingFontConfiguration();
     QApplication app(argc, argv);
-    std::printf("program=%s\n", qPrintable(uiFacesFromProgram().join(QLatin1Char(','))));
     QStringList drawn;
     for (bool serif : {false, true})
         for (bool bold : {false, true}) {
-            const QFontInfo info(uiFont(15, bold, serif));
-            drawn << info.family() + (info.bold() ? QStringLiteral(" bold") : QString());
+            const QFont font = uiFont(15, bold, serif);
+            const QFontInfo info(font);
+            const QByteArray head = QRawFont::fromFont(font).fontTable("head");
+            const quint32 revision = head.size() >= 8 ? qFromBigEndian<quint32>(head.constData() + 4) : 0;
+            drawn << info.family() + (info.bold() ? QStringLiteral(" bold ") : QStringLiteral(" "))
+                         + QString::number(revision, 16);
         }
-    std::printf("drawn=%s\n", qPrintable(drawn.join(QLatin1Char(','))));
+    std::printf("%s\n", qPrintable(drawn.join(QLatin1Char(','))));
     return 0;
 }
 
-// The machine's own Liberation fonts are hidden from fontconfig, as on a machine without them:
-// whatever draws Liberation here comes from the program.
+// The game's start: the machine's fonts, Liberation 2 preferred.
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("VELMIRA_LOOKS_FACES"))
         return reportFaces(argc, argv);
-    QTemporaryDir fontconfig;
-    if (!fontconfig.isValid())
-        return 1;
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(writeFontconfig(QStringLiteral("/usr/share/fonts/truetype/dejavu"),
-                                                                 fontconfig.path())));
+    beginLoadingFontConfiguration();
     QApplication app(argc, argv);
     TestLooks test;
     return QTest::qExec(&test, argc, argv);
