@@ -1,7 +1,9 @@
 # test_looks.py: the game as it looks on a real display: no picture backdrop on any of the five
-# peg colours, the same windows with and without the machine's Liberation fonts, and the help
-# viewer opening beside the board.
+# peg colours, the same windows whether or not fonts-liberation 1.x stands beside Liberation 2,
+# and the help viewer opening beside the board.
+import glob
 import os
+import subprocess
 import tempfile
 import time
 
@@ -36,14 +38,29 @@ def pieceBoxes(discs):
     return boxes
 
 
-def hiddenLiberation(folder):
-    """A fontconfig file that offers DejaVu alone, with the machine's rendering rules."""
+# Fetched once into the build tree and kept there: the other Liberation release many Debian
+# desktops have beside fonts-liberation2.
+FONTS_CACHE = os.path.join(os.environ.get("VELMIRA_BUILD_DIR", tempfile.gettempdir()), "e2e-fonts-liberation")
+
+
+def otherLiberation(folder):
+    """A fontconfig file for the machine's fonts plus fonts-liberation 1.x (unpacked here from its
+    Debian package, not installed), as on a machine that has both packages."""
+    os.makedirs(FONTS_CACHE, exist_ok=True)
+    if not glob.glob(os.path.join(FONTS_CACHE, "fonts-liberation_*.deb")):
+        fetched = subprocess.run(["apt-get", "download", "fonts-liberation"], cwd=FONTS_CACHE,
+                                 capture_output=True, text=True)
+        if fetched.returncode != 0:
+            raise AssertionError("apt-get download fonts-liberation failed:\n" + fetched.stdout + fetched.stderr)
+    package = glob.glob(os.path.join(FONTS_CACHE, "fonts-liberation_*.deb"))[0]
+    subprocess.run(["dpkg-deb", "-x", package, os.path.join(folder, "root")], check=True)
+    fonts = os.path.join(folder, "root", "usr", "share", "fonts", "truetype", "liberation")
+    assert glob.glob(os.path.join(fonts, "LiberationSans-Bold.ttf")), package
     path = os.path.join(folder, "fonts.conf")
     with open(path, "w") as f:
         f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
-                "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                f"  <cachedir>{folder}</cachedir>\n"
-                '  <include ignore_missing="yes">/etc/fonts/conf.d</include>\n</fontconfig>\n')
+                f"<fontconfig>\n  <dir>{fonts}</dir>\n  <cachedir>{folder}</cachedir>\n"
+                "  <include>/etc/fonts/fonts.conf</include>\n</fontconfig>\n")
     return path
 
 
@@ -69,8 +86,8 @@ class BoardColoursTest(GameTestCase):
 
 
 class FontsTest(GameTestCase):
-    """Name entry, completion dialog and results window drawn the same whether or not the machine
-    has the Liberation fonts: the program brings its own."""
+    """The header, the name entry, the completion dialog and the results window drawn the same
+    whether the machine has Liberation 2 alone or Liberation 1.x beside it: the game draws with 2."""
 
     def windowPictures(self, env, label):
         self.newFolder()
@@ -79,6 +96,16 @@ class FontsTest(GameTestCase):
         game = self.launch(env=env)
         game.waitBoard(Board.tower(5))
         pictures = {}
+        # The header above the board, its clock ("Idő:" row, right of the label) masked.
+        ox, oy = game.clientOrigin()
+        header = self.x.display.capture(ox, oy, CLIENT_SIZE[0], PANEL_TOP)
+        rgb = bytearray(header.rgb)
+        for row in range(24):
+            start = 3 * (row * CLIENT_SIZE[0] + 388)
+            rgb[start:start + 3 * 100] = bytes(3 * 100)
+        header.rgb = bytes(rgb)
+        header.savePng(os.path.join(ARTIFACTS, f"velmira-fonts-header-{label}.png"))
+        pictures["header"] = header.rgb
 
         def shoot(name, window, masked=()):
             # A window is mapped before it is painted: until then the board shows through it.
@@ -123,16 +150,17 @@ class FontsTest(GameTestCase):
         game.kill()
         return pictures
 
-    def test_sameWindowsWithoutTheMachinesFonts(self):
-        withFonts = self.windowPictures(None, "with")
+    def test_sameWindowsWithAnotherLiberationBeside(self):
+        alone = self.windowPictures(None, "liberation2")
         with tempfile.TemporaryDirectory(prefix="velmira-fc-") as folder:
-            env = dict(self.gameEnv(), FONTCONFIG_FILE=hiddenLiberation(folder))
-            withoutFonts = self.windowPictures(env, "without")
-        for name in withFonts:
+            env = dict(self.gameEnv(), FONTCONFIG_FILE=otherLiberation(folder))
+            beside = self.windowPictures(env, "both")
+        for name in alone:
             with self.subTest(window=name):
-                self.assertTrue(withFonts[name] == withoutFonts[name],
-                                f"the {name} window differs without the machine's fonts; "
-                                f"see velmira-fonts-* in {ARTIFACTS}")
+                differ = sum(a != b for a, b in zip(alone[name], beside[name])) // 3
+                self.assertTrue(alone[name] == beside[name],
+                                f"the {name} window differs with fonts-liberation 1.x beside "
+                                f"(about {differ} pixels); see velmira-fonts-* in {ARTIFACTS}")
 
 
 class WideSession(XSession):
