@@ -15,12 +15,15 @@ for tool in git dpkg-buildpackage dh sha256sum; do
   command -v "$tool" >/dev/null || { echo "reproducible.sh: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
 done
 
-# Different folders, at different depths; the second build starts after the first has ended.
+# The same commit in different folders, at different depths; the second build starts after the
+# first has ended.
+commit=$(git -C "$root" rev-parse HEAD)
 folders=("$work/first/velmira" "$work/second/elsewhere/velmira-source")
 for folder in "${folders[@]}"; do
   rm -rf "$(dirname "$folder")"
   mkdir -p "$(dirname "$folder")"
-  git clone -q "$root" "$folder"
+  git clone -q --no-checkout "$root" "$folder"
+  git -C "$folder" checkout -q "$commit"
   echo "Building in $folder ($(date -u +%T))"
   if ! (cd "$folder" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b -j"$(nproc)") \
       >"$folder.log" 2>&1; then
