@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   python3
   desktop-file-utils appstream lintian dpkg-dev file
+  # the screen reader's end-to-end test: the accessibility bus, its Python client, a private session bus
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do
