@@ -22,7 +22,8 @@ KEYS = {0: "1", 1: "2", 2: "3"}
 def missingBus():
     if Atspi is None:
         return ["the Atspi bindings (python3-pyatspi, under /usr/bin/python3)"]
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+    # Never the desktop's own bus: the test's game would show on a real screen reader.
+    if not os.environ.get("VELMIRA_PRIVATE_BUS") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         return ["a session bus of its own (dbus-run-session)"]
     return []
 
