@@ -89,10 +89,8 @@ class Reader:
         return None
 
     def keys(self, *keys):
-        """Types the keys and returns the events they sent, once the focus event has come."""
-        # The window's focus first: its own focus event is no key's.
-        self.game.focus(self.game.mainWindow())
-        self.pump(0.2)
+        """Types the keys into the focused main window and returns the events they sent, once the
+        focus event has come."""
         self.events.clear()
         self.game.xdotool("key", "--delay", 30, *keys)
         self.game.waitUntil(lambda: self.pump(0.05) or any(kind == "focus" for kind, _ in self.events),
@@ -108,6 +106,10 @@ class AtspiTest(GameTestCase):
     def startReader(self, game):
         reader = Reader(game)
         self.addCleanup(reader.close)
+        # The window's focus first, and its own focus event gone: it is no key's.
+        game.focus(game.mainWindow())
+        game.waitUntil(lambda: reader.pump(0.05) or reader.focused(), "the focus in the game")
+        reader.pump(0.5)
         return reader
 
     def assertFocus(self, reader, name, description):
