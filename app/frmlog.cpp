@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -239,6 +240,14 @@ void TfrmLog::Kilps1Click()
 {
     saveSettingsAndResults();
     application->terminate();
+}
+
+void TfrmLog::showEvent(QShowEvent *event)
+{
+    // Wherever start-up put it: at a large scale the fixed window is wider than a small screen.
+    if (!event->spontaneous() )
+        keepOnScreen(this);
+    QMainWindow::showEvent(event);
 }
 
 void TfrmLog::closeEvent(QCloseEvent *event)

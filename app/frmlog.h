@@ -91,9 +91,11 @@ public:
     void img1DragDrop(PictureBox *sender, QWidget *source);
     void img1MouseMove(PictureBox *sender);
 
-    // --- Keyboard play and accessible names (board/keyplay.cpp) ---
-    // Keys 1, 2, 3: the first takes the top disc of that peg, the second puts it there.
+    // --- Keyboard play (board/keyplay.cpp) ---
+    // Keys 1, 2, 3: the first takes the top disc of that peg, the second puts it there; either
+    // moves the focus to that peg.
     void pegKey(int peg);
+    // Drops a key take and a refusal note.
     void cancelKeyTake();
     // After every change of the board: drops a key take whose disc is gone, renews the names.
     void boardChanged();
@@ -139,6 +141,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createComponents();
@@ -147,12 +150,21 @@ private:
     void setDemoMenuState(bool running);
     void setUpKeyPlay();
     bool keyPlayAvailable() const;
+    QWidget *pegPanel(int peg) const;
+
+    // --- Accessible names and descriptions (board/accessible.cpp) ---
+    void setUpAccessibleBoard();
+    // What the last peg key could not do, said first in that peg's description until the next
+    // key or board change; nullptr for none. Takes effect at the next updateAccessibleBoard.
+    void notePeg(QWidget *panel, const QString &note);
     void updateAccessibleBoard();
 
     // The move script "dat.txt": written by the solver, then read by the replay.
     std::unique_ptr<QFile> script_;
     std::unique_ptr<TextReader> scriptReader_;
     QWidget *keyMarker_ = nullptr; // shows the key-taken disc, hidden otherwise
+    QWidget *notedPeg_ = nullptr;
+    QString pegNote_;
 };
 
 extern TfrmLog *frmLog;

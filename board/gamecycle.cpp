@@ -119,8 +119,6 @@ void TfrmLog::t1Timer()
     if (stp->text() != text) {
         stp->setText(text);
         stp->adjustSize();
-        // No event: a clock that announced itself every second would drown the game.
-        stp->setAccessibleDescription(text);
     }
 }
 

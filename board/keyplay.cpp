@@ -1,6 +1,6 @@
-// keyplay.cpp: play without a mouse and a board that a screen reader can describe. Keys 1, 2
-// and 3 stand for the left, centre and right peg: the first takes the top disc as a left press
-// does, the second puts it as a drop on an empty slot of that peg does.
+// keyplay.cpp: play without a mouse. Keys 1, 2 and 3 stand for the left, centre and right peg:
+// the first takes the top disc as a left press does, the second puts it as a drop on an empty
+// slot of that peg does. The focus follows the keys, so that a screen reader says the peg.
 #include "app/frmlog.h"
 
 #include "app/gamestate.h"
@@ -9,15 +9,10 @@
 #include "platform/dragengine.h"
 #include "platform/picturebox.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -66,30 +61,6 @@ int pegOfKey(const QKeyEvent &event)
     }
 }
 
-// "az" before the numerals that begin with a vowel when read (1, 5), "a" before the others.
-QString article(int n)
-{
-    return n == 1 || n == 5 ? QStringLiteral("az") : QStringLiteral("a");
-}
-
-void setName(QWidget *widget, const QString &name)
-{
-    if (widget->accessibleName() == name)
-        return;
-    widget->setAccessibleName(name);
-    QAccessibleEvent event(widget, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
-void setDescription(QWidget *widget, const QString &description)
-{
-    if (widget->accessibleDescription() == description)
-        return;
-    widget->setAccessibleDescription(description);
-    QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace
 
 void TfrmLog::setUpKeyPlay()
@@ -99,13 +70,11 @@ void TfrmLog::setUpKeyPlay()
     // Alt, then Escape), gives it back to what had it, and would otherwise keep it for good
     // and eat Escape. The keys reach the window from here, and so does a click on a slot.
     centralWidget()->setFocusPolicy(Qt::StrongFocus);
-    setName(pnlLeft, QStringLiteral("bal rúd"));
-    setName(pnlCenter, QStringLiteral("középső rúd"));
-    setName(pnlRight, QStringLiteral("jobb rúd"));
-    setName(stp, QStringLiteral("Idő"));
-    setName(lblLepes, QStringLiteral("Lépés"));
-    setName(lblOsszlep, QStringLiteral("legkevesebb lépés"));
-    stp->setAccessibleDescription(stp->text());
+    // The pegs take the focus from the keys (and Tab), never from a click, which leaves it on
+    // the board as before; they draw no focus frame.
+    for (QWidget *panel : {pnlLeft, pnlCenter, pnlRight})
+        panel->setFocusPolicy(Qt::TabFocus);
+    setUpAccessibleBoard();
 }
 
 bool TfrmLog::keyPlayAvailable() const
@@ -118,10 +87,17 @@ bool TfrmLog::keyPlayAvailable() const
         && !menuBarActive && !drag.isPending() && !drag.isActive();
 }
 
+QWidget *TfrmLog::pegPanel(int peg) const
+{
+    return peg == 1 ? pnlLeft : peg == 2 ? pnlCenter : pnlRight;
+}
+
 void TfrmLog::keyPressEvent(QKeyEvent *event)
 {
     const int peg = pegOfKey(*event);
-    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && keyTaken;
+    const QWidget *focus = focusWidget();
+    const bool onPeg = focus == pnlLeft || focus == pnlCenter || focus == pnlRight;
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && (keyTaken || onPeg);
     if (peg == 0 && !escape) {
         QMainWindow::keyPressEvent(event);
         return;
@@ -131,22 +107,33 @@ void TfrmLog::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat() || !keyPlayAvailable())
         return;
     guarded([&] {
-        if (peg)
+        if (peg) {
             pegKey(peg);
-        else
+        } else {
             cancelKeyTake();
+            centralWidget()->setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 
 void TfrmLog::pegKey(int peg)
 {
+    QWidget *panel = pegPanel(peg);
     const SlotTable &T = peg == 1 ? leftSlots : peg == 2 ? centerSlots : rightSlots;
+    // Each key renews the descriptions once, after it has done its work: a screen reader gets
+    // one event per change, and the focus lands on a peg that already says the outcome.
+    notePeg(nullptr, QString());
     if (!keyTaken) {
         const int n = darab(T[0]);
-        if (n == 0 || !van(T[n - 1]) || !F2(T[n - 1]))
+        if (n == 0 || !van(T[n - 1]) || !F2(T[n - 1])) {
+            notePeg(panel, QStringLiteral("ezen a rúdon nincs korong"));
+            updateAccessibleBoard();
+            panel->setFocus(Qt::OtherFocusReason);
             return;
+        }
         keyTaken = T[n - 1];
         updateAccessibleBoard();
+        panel->setFocus(Qt::OtherFocusReason);
         keyMarker_->setParent(keyTaken->parentWidget());
         const QRect disc(keyTaken->x() + (keyTaken->width() - keyTaken->picture().width()) / 2,
                          keyTaken->y() + (keyTaken->height() - keyTaken->picture().height()) / 2,
@@ -162,22 +149,38 @@ void TfrmLog::pegKey(int peg)
     }
     // The second key ends the take whatever it finds, as a release ends a drag.
     PictureBox *source = keyTaken;
-    cancelKeyTake();
+    keyTaken = nullptr;
+    keyMarker_->hide();
     PictureBox *target = nullptr;
     for (int i = darab(T[0]); i < 9 && !target; ++i) {
         if (!van(T[i]))
             target = T[i];
     }
-    if (target && img1DragOver(target, source))
-        img1DragDrop(target, source);
+    if (target && img1DragOver(target, source)) {
+        // The drop's move and completion check, with the focus on the peg between them: the
+        // completion dialog gives the focus back to it.
+        move(source, target);
+        panel->setFocus(Qt::OtherFocusReason);
+        checkCompletion();
+        return;
+    }
+    if (Szulo(source) == panel->objectName())
+        notePeg(panel, QStringLiteral("a korong visszakerült a helyére"));
+    else if (target && van(source) && F2(source) && !F1(source, target))
+        notePeg(panel, QStringLiteral("ide nem tehető: nagyobb korong nem kerülhet kisebbre"));
+    else
+        notePeg(panel, QStringLiteral("ide nem tehető"));
+    updateAccessibleBoard();
+    panel->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmLog::cancelKeyTake()
 {
-    if (!keyTaken)
+    if (!keyTaken && pegNote_.isEmpty())
         return;
     keyTaken = nullptr;
     keyMarker_->hide();
+    notePeg(nullptr, QString());
     updateAccessibleBoard();
 }
 
@@ -188,44 +191,7 @@ void TfrmLog::boardChanged()
         keyTaken = nullptr;
         keyMarker_->hide();
     }
+    // A note speaks of the board before the change.
+    notePeg(nullptr, QString());
     updateAccessibleBoard();
-}
-
-void TfrmLog::updateAccessibleBoard()
-{
-    // A disc is named by its size among the discs in play, 1 the widest, as the pack numbers
-    // them; the board keeps nothing else of it.
-    std::vector<int> widths;
-    for (const SlotTable *T : {&leftSlots, &centerSlots, &rightSlots}) {
-        for (const PictureBox *slot : *T) {
-            if (van(slot))
-                widths.push_back(slot->picture().width());
-        }
-    }
-    const auto discNumber = [&widths](const PictureBox *slot) {
-        const int width = slot->picture().width();
-        return 1 + static_cast<int>(std::count_if(widths.begin(), widths.end(), [width](int w) { return w > width; }));
-    };
-    const std::pair<QWidget *, const SlotTable *> pegs[] = {
-        {pnlLeft, &leftSlots}, {pnlCenter, &centerSlots}, {pnlRight, &rightSlots}};
-    for (const auto &[panel, T] : pegs) {
-        for (PictureBox *slot : *T)
-            setName(slot, van(slot) ? QStringLiteral("%1. korong").arg(discNumber(slot)) : QString());
-        const int n = darab((*T)[0]);
-        QString description = QStringLiteral("nincs rajta korong");
-        if (n > 0) {
-            const int top = discNumber((*T)[n - 1]);
-            description = QStringLiteral("%1 korong, legfelül %2 %3. korong, %4 %5. szinten")
-                              .arg(n)
-                              .arg(article(top))
-                              .arg(top)
-                              .arg(article(n))
-                              .arg(n);
-            if (keyTaken == (*T)[n - 1])
-                description += QStringLiteral(", felvéve");
-        }
-        setDescription(panel, description);
-    }
-    setDescription(lblLepes, QString::number(GameState.moveCount));
-    setDescription(lblOsszlep, QString::number((1 << GameState.discCount) - 1));
 }

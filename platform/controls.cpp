@@ -1,4 +1,4 @@
-// controls.cpp: the fonts and labels of controls.h.
+// controls.cpp: the fonts, labels and dialog windows of controls.h.
 #include "platform/controls.h"
 
 #include "platform/caption.h"
@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <future>
 #include <set>
 #include <string>
@@ -121,6 +123,7 @@ void FixedDialog::keyPressEvent(QKeyEvent *event)
 
 void FixedDialog::showEvent(QShowEvent *event)
 {
+    keepOnScreen(this);
     QDialog::showEvent(event);
     if (windowTitle().isEmpty())
         clearNativeCaption(this);
@@ -140,6 +143,19 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int le
     label->move(left, top);
     label->adjustSize();
     return label;
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        window->move(x, y);
 }
 
 void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption)

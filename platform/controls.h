@@ -43,5 +43,9 @@ Window *madeOnce(Window *&window)
     return window;
 }
 
+// Moves a window about to be shown so that it lies on its screen's available area, its top-left
+// corner first where it is larger: its caption and menu stay reachable.
+void keepOnScreen(QWidget *window);
+
 // A dialog window: fixed border, close box only, no caption unless given.
 void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption = {});

@@ -9,9 +9,11 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   python3
-  desktop-file-utils appstream lintian dpkg-dev
+  desktop-file-utils appstream lintian dpkg-dev file
   # The Debian package: its build (debian/rules), its autopkgtest and that test's screen check.
   debhelper autopkgtest x11-apps
+  # the screen reader's end-to-end test: the accessibility bus, its Python client, a private session bus
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

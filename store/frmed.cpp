@@ -65,6 +65,9 @@ TfrmED::TfrmED()
     Edit1->setGeometry(8, 48, 193, 21);
     Edit1->setMaxLength(30);
     Edit1->setValidator(new Cp1250Validator(Edit1));
+    // The dialog has no caption: the box itself says what to type.
+    label->setBuddy(Edit1);
+    Edit1->setAccessibleName(label->text());
     BitBtn1 = new QPushButton(checkMark(), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(72, 72, 75, 25);

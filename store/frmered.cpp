@@ -107,6 +107,7 @@ void TfrmEred::FormCreate()
 
 void TfrmEred::showEvent(QShowEvent *event)
 {
+    keepOnScreen(this);
     guarded([this] { FormShow(); });
     QDialog::showEvent(event);
 }
@@ -130,6 +131,16 @@ void TfrmEred::gridfeltolt()
             grid->setItem(r, c, item);
         }
         item->setText(text);
+        // A screen reader reads the value without the field's filling spaces, and the record
+        // number with the heading, which the hidden row numbers and the fixed heading row would
+        // not give it.
+        const QString value = text.trimmed();
+        QString heading = grid->horizontalHeaderItem(c)->text();
+        heading.chop(heading.endsWith(QLatin1Char(':')) ? 1 : 0);
+        item->setData(Qt::AccessibleTextRole, value);
+        item->setData(Qt::AccessibleDescriptionRole,
+                      value.isEmpty() ? QString()
+                                      : QStringLiteral("%1. eredmény, %2").arg(r + 1).arg(heading));
     };
     for (int k = 0; k < resultCount; ++k) {
         const ResultRec &rec = results[k];

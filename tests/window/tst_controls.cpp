@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 
@@ -305,6 +306,7 @@ private slots:
     void mainWindow();
     void qtTextsAreHungarian();
     void replayAtTheFastestSpeedKeepsTheTimerFloor();
+    void windowsOpenOnTheScreen();
 };
 
 void TestControls::cleanup()
@@ -689,6 +691,29 @@ void TestControls::replayAtTheFastestSpeedKeepsTheTimerFloor()
     const qint64 took = clock.elapsed();
     QCOMPARE(GameState.moveCount, 31);
     QVERIFY2(took >= 31 * 10, qPrintable(QStringLiteral("31 steps took %1 ms").arg(took)));
+}
+
+// Wherever a window was left, it opens on the screen's available area: fully where it fits.
+void TestControls::windowsOpenOnTheScreen()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    const QRect area = frmLog->screen()->availableGeometry();
+    const std::pair<const char *, QWidget *> windows[] = {
+        {"main window", frmLog},        {"completion", ::completionDialog()}, {"name entry", ::nameEntry()},
+        {"results", ::resultsWindow()}, {"about", ::aboutBox()},
+    };
+    for (const auto &[what, window] : windows) {
+        for (const QPoint away : {QPoint(-3000, -3000), area.bottomRight() + QPoint(3000, 3000)}) {
+            window->hide();
+            window->move(away);
+            window->show();
+            QVERIFY2(area.contains(window->frameGeometry()), what);
+        }
+        if (window != frmLog)
+            window->hide();
+    }
 }
 
 QTEST_MAIN(TestControls)

@@ -1,6 +1,6 @@
 // tst_keyplay.cpp: play with the keys 1, 2, 3 and the board as the accessibility interfaces
 // show it: whole games by key, the refusals, the marker, when the keys do nothing, the sounds,
-// and the names and descriptions before and after a move.
+// the names and descriptions before and after a move, where the focus goes and what it says.
 #include "support.h"
 
 #include "app/aboutbox.h"
@@ -142,6 +142,8 @@ private slots:
     void keysDuringDemonstration();
     void soundsAsWithTheMouse();
     void accessibleTreeFollowsTheMoves();
+    void focusFollowsTheKeysAndSaysTheOutcome();
+    void lastMoveOfTheHardestGameByKeys();
 };
 
 void TestKeyPlay::wholeGameByKeys_data()
@@ -469,6 +471,87 @@ void TestKeyPlay::accessibleTreeFollowsTheMoves()
     QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("nincs rajta korong"));
     QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("0"));
     QCOMPARE(discNames(QStringLiteral("középső rúd")).size(), 5);
+    endGame();
+}
+
+void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+    // The events each change sends are counted over a real accessibility bus (tests/e2e/test_atspi.py):
+    // the offscreen platform has none.
+    QWidget *board = frmLog->centralWidget();
+    QTRY_VERIFY(board->hasFocus());
+    pressPeg(2);
+    QCOMPARE(frmLog->focusWidget(), frmLog->pnlCenter);
+    QVERIFY(describe(QStringLiteral("középső rúd")).endsWith(QStringLiteral(", felvéve")));
+    pressPeg(1);
+    QCOMPARE(frmLog->focusWidget(), frmLog->pnlLeft);
+    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("1 korong, legfelül az 5. korong, az 1. szinten"));
+
+    // The peg the key meant says why, first; the rest of its description stays.
+    struct Case
+    {
+        const char *what;
+        QList<int> keys;
+        QWidget *peg;
+        QString description;
+    };
+    const Case cases[] = {
+        {"wider onto narrower", {2, 1}, frmLog->pnlLeft,
+         "ide nem tehető: nagyobb korong nem kerülhet kisebbre; 1 korong, legfelül az 5. korong, az 1. szinten"},
+        {"the same peg", {2, 2}, frmLog->pnlCenter,
+         "a korong visszakerült a helyére; 4 korong, legfelül a 4. korong, a 4. szinten"},
+        {"an empty peg", {3}, frmLog->pnlRight, "ezen a rúdon nincs korong"},
+    };
+    for (const Case &c : cases) {
+        for (int key : c.keys)
+            pressPeg(key);
+        QVERIFY2(frmLog->focusWidget() == c.peg, c.what);
+        QCOMPARE(c.peg->accessibleDescription(), c.description);
+    }
+    // Escape takes the focus back to the board and the note away.
+    QTest::keyClick(frmLog, Qt::Key_Escape);
+    QCOMPARE(frmLog->focusWidget(), board);
+    QCOMPARE(frmLog->pnlRight->accessibleDescription(), QStringLiteral("nincs rajta korong"));
+
+    // A peg draws nothing for its focus, and a mouse press puts the focus back on the board.
+    const QImage before = frmLog->grab().toImage();
+    pressPeg(3);
+    QCOMPARE(frmLog->focusWidget(), frmLog->pnlRight);
+    QCOMPARE(frmLog->grab().toImage(), before);
+    PictureBox *top = topDiscOf(2);
+    QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, top->rect().center());
+    QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, top->rect().center());
+    QCOMPARE(frmLog->focusWidget(), board);
+    endGame();
+}
+
+void TestKeyPlay::lastMoveOfTheHardestGameByKeys()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off", 5));
+    QVERIFY(startGame());
+    QCOMPARE(GameState.discCount, 9);
+    int dialogs = 0;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [&](QWidget *) {
+        ++dialogs;
+        DlgWin->reject();
+    }));
+    script.start();
+    for (const PegMove &m : solverMoves(9, 2, 3, 1)) {
+        pressPeg(m.from);
+        pressPeg(m.to);
+    }
+    // The last disc goes onto the eight on the right: into the peg's ninth, topmost slot.
+    QVERIFY(script.done());
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(discsOnPeg(3), 9);
+    QVERIFY(!pegSlots(3)[8]->isEmptyPicture());
+    QCOMPARE(GameState.moveCount, 511);
+    QCOMPARE(frmLog->focusWidget(), frmLog->pnlRight);
     endGame();
 }
 

@@ -1,0 +1,179 @@
+# test_atspi.py: the game as a screen reader meets it over a real AT-SPI bus: where the focus
+# goes while keys play, one event per change, what a refused key says, and the name entry's name.
+# Runs under `dbus-run-session` with Debian's Python (pyatspi's Atspi bindings).
+import os
+import time
+
+import harness
+from harness import GameTestCase, towerMoves
+
+try:
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi, GLib
+except (ImportError, ValueError):
+    Atspi = None
+
+EVENTS = ("object:property-change:accessible-name", "object:property-change:accessible-description",
+          "object:state-changed:focused")
+KEYS = {0: "1", 1: "2", 2: "3"}
+
+
+def missingBus():
+    if Atspi is None:
+        return ["the Atspi bindings (python3-pyatspi, under /usr/bin/python3)"]
+    # Never the desktop's own bus: the test's game would show on a real screen reader.
+    if not os.environ.get("VELMIRA_PRIVATE_BUS") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return ["a session bus of its own (dbus-run-session)"]
+    return []
+
+
+class Reader:
+    """A screen reader's view of one game: its accessible tree and the events it sends."""
+
+    def __init__(self, game):
+        self.game = game
+        self.events = []
+        self._listener = Atspi.EventListener.new(self._heard)
+        for kind in EVENTS:
+            self._listener.register(kind)
+        self.app = game.waitUntil(self._findApp, "the game on the accessibility bus")
+
+    def close(self):
+        for kind in EVENTS:
+            self._listener.deregister(kind)
+
+    def _findApp(self):
+        self.pump(0.05)
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_process_id() == self.game.process.pid:
+                return app
+        return None
+
+    def _heard(self, event):
+        focused = event.type.startswith("object:state-changed:focused")
+        if focused and not event.detail1:
+            return
+        self.events.append((event.type.split(":")[2] if not focused else "focus", event.source.get_name()))
+
+    def pump(self, seconds):
+        context = GLib.MainContext.default()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while context.iteration(False):
+                pass
+            time.sleep(0.01)
+
+    def find(self, name, role=None, node=None):
+        node = node or self.app
+        if node.get_name() == name and (role is None or node.get_role_name() == role):
+            return node
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            found = child is not None and self.find(name, role, child)
+            if found:
+                return found
+        return None
+
+    def focused(self, node=None):
+        node = node or self.app
+        if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+            return node
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            found = child is not None and self.focused(child)
+            if found:
+                return found
+        return None
+
+    def keys(self, *keys):
+        """Types the keys into the focused main window and returns the events they sent, once the
+        focus event has come."""
+        self.events.clear()
+        self.game.xdotool("key", "--delay", 30, *keys)
+        self.game.waitUntil(lambda: self.pump(0.05) or any(kind == "focus" for kind, _ in self.events),
+                            f"the focus to move after {keys}")
+        self.pump(0.5)  # the rest of the events of the same key
+        return list(self.events)
+
+
+class AtspiTest(GameTestCase):
+    def gameEnv(self):
+        return dict(super().gameEnv(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+    def startReader(self, game):
+        reader = Reader(game)
+        self.addCleanup(reader.close)
+        # The window's focus first, and its own focus event gone: it is no key's.
+        game.focus(game.mainWindow())
+        game.waitUntil(lambda: reader.pump(0.05) or reader.focused(), "the focus in the game")
+        reader.pump(0.5)
+        return reader
+
+    def assertFocus(self, reader, name, description):
+        node = reader.focused()
+        self.assertIsNotNone(node, "nothing has the focus")
+        self.assertEqual((node.get_name(), node.get_description()), (name, description))
+
+    def test_focusFollowsTheKeysWithOneEventPerChange(self):
+        game = self.startGame(sound="off", difficulty=1)
+        reader = self.startReader(game)
+
+        events = reader.keys("2")
+        self.assertFocus(reader, "középső rúd", "5 korong, legfelül az 5. korong, az 5. szinten, felvéve")
+        self.assertEqual(sorted(events), [("accessible-description", "középső rúd"), ("focus", "középső rúd")])
+
+        events = reader.keys("1")
+        self.assertFocus(reader, "bal rúd", "1 korong, legfelül az 5. korong, az 1. szinten")
+        # Both pegs, the counter and the two slots the disc left and landed in: once each.
+        self.assertEqual(sorted(events), sorted([
+            ("accessible-description", "középső rúd"), ("accessible-description", "bal rúd"),
+            ("accessible-description", "Lépés"), ("accessible-name", "5. korong"), ("accessible-name", ""),
+            ("focus", "bal rúd")]))
+
+        # The clock sends nothing while it runs, yet reads the time it shows.
+        clock = reader.find("Idő", "label")
+        shown = clock.get_description()
+        reader.events.clear()
+        game.waitUntil(lambda: reader.pump(0.1) or clock.get_description() != shown, "the clock to move on")
+        self.assertEqual(reader.events, [])
+
+        # Disc 4 onto disc 5: refused, said on the peg it was meant for.
+        reader.keys("2")
+        reader.keys("1")
+        self.assertFocus(reader, "bal rúd", "ide nem tehető: nagyobb korong nem kerülhet kisebbre; "
+                                            "1 korong, legfelül az 5. korong, az 1. szinten")
+        self.assertEqual(reader.find("középső rúd").get_description(),
+                         "4 korong, legfelül a 4. korong, a 4. szinten")
+        reader.keys("3")
+        self.assertFocus(reader, "jobb rúd", "ezen a rúdon nincs korong")
+        reader.keys("Escape")
+        self.assertFocus(reader, "játéktábla", reader.find("játéktábla").get_description())
+        self.assertEqual(reader.find("jobb rúd").get_description(), "nincs rajta korong")
+        self.quit(game)
+
+    def test_nameEntryAndResultsReadAloud(self):
+        game = self.startGame(sound="off", difficulty=1)
+        reader = self.startReader(game)
+        game.key(*[KEYS[k] for move in towerMoves(5, 1, 2, 0) for k in move])
+        game.key("Return", window=game.waitWindow("", dialog=True, size=(281, 184)))
+        game.key("Return", window=game.waitWindow("Confirm", dialog=True))
+        entry = game.waitWindow("", dialog=True, size=(209, 103))
+        box = game.waitUntil(lambda: reader.pump(0.05) or reader.find(
+            "Kérem írja be a nevét. (max 30 karakter)", "text"), "the named text box")
+        self.assertTrue(box.get_state_set().contains(Atspi.StateType.FOCUSED))
+        game.typeText("Ilona", entry)
+        game.key("Return", window=entry)
+        results = game.waitWindow("Eredmények", dialog=True)
+        cell = game.waitUntil(lambda: reader.pump(0.05) or reader.find("Ilona", "table cell"),
+                              "the name's cell")
+        self.assertEqual(cell.get_description(), "1. eredmény, Név")
+        game.key("Escape", window=results)
+        game.waitGone(results)
+        self.quit(game)
+
+
+if __name__ == "__main__":
+    harness.main(missingBus)
