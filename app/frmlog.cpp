@@ -13,7 +13,7 @@
 #include "platform/ioerror.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
-#include "platform/textfile.h"
+#include "platform/textreader.h"
 #include "store/results.h"
 
 #include <QCloseEvent>

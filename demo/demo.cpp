@@ -7,7 +7,8 @@
 #include "app/levels.h"
 #include "demo/solver.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/textreader.h"
+#include "platform/regularfile.h"
 
 #include <QAction>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/frmlog.h"
 #include "platform/ioerror.h"
 #include "platform/numbers.h"
-#include "platform/textfile.h"
+#include "platform/textreader.h"
 
 #include <QBuffer>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "platform/application.h"
 #include "platform/folder.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>

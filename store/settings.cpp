@@ -8,7 +8,9 @@
 #include "platform/application.h"
 #include "platform/ioerror.h"
 #include "platform/numbers.h"
-#include "platform/textfile.h"
+#include "platform/textreader.h"
+#include "platform/regularfile.h"
+#include "platform/safesave.h"
 
 #include <QFile>
 
