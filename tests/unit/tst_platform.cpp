@@ -5,9 +5,9 @@
 #include "platform/jpeg.h"
 #include "platform/numbers.h"
 #include "platform/recordfile.h"
-#include "platform/textreader.h"
 #include "platform/regularfile.h"
 #include "platform/safesave.h"
+#include "platform/textreader.h"
 
 #include <QBuffer>
 #include <QFile>
