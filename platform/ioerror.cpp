@@ -51,40 +51,38 @@ IoError openError(const QString &what, const QString &fileName, int error)
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of text (shortest form, no
-// surrogates, at most U+10FFFF), or 0.
+// The well-formed UTF-8 sequences by their first byte (Unicode's table of them): how many
+// bytes, and the range of the second byte; the others lie in 0x80..0xBF.
+struct Utf8Lead
+{
+    unsigned char first, last;
+    qsizetype length;
+    unsigned char low, high;
+};
+constexpr Utf8Lead utf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0.
 qsizetype utf8SequenceLength(QByteArrayView text)
 {
     const auto at = [&](qsizetype i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80)
+    if (at(0) < 0x80)
         return 1;
-    qsizetype length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || at(1) < low || at(1) > high)
-        return 0;
-    for (qsizetype i = 2; i < length; ++i) {
-        if (at(i) < 0x80 || at(i) > 0xBF)
+    for (const Utf8Lead &lead : utf8Leads) {
+        if (at(0) < lead.first || at(0) > lead.last)
+            continue;
+        if (text.size() < lead.length || at(1) < lead.low || at(1) > lead.high)
             return 0;
+        for (qsizetype i = 2; i < lead.length; ++i) {
+            if (at(i) < 0x80 || at(i) > 0xBF)
+                return 0;
+        }
+        return lead.length;
     }
-    return length;
+    return 0;
 }
 
 } // namespace
