@@ -195,7 +195,7 @@ QList<Case> cases()
     all.append({"fifo tarvohelp.hlp", "help", fifo("tarvohelp.hlp"), "tmp", {},
                 "^HELP\t.*tarvohelp\\.hlp \\(nem szabályos fájl\\)", true, {}});
     all.append({"huge trv.ini", "start", [](const QString &play, const QString &) { makeHuge(play + "/trv.ini"); },
-                "tmp", {"^Az ini fájl tartalma hibás!"}, {}, false, {}});
+                "tmp", {"^Az ini fájl túl nagy: "}, {}, false, {}});
     all.append({"huge tarvohelp.hlp", "help",
                 [](const QString &play, const QString &) { makeHuge(play + "/tarvohelp.hlp"); }, "tmp", {},
                 "^HELP\t.*A fájl túl nagy: tarvohelp\\.hlp", true, {}});
