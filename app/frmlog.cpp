@@ -261,11 +261,11 @@ void TfrmLog::setBackground(QAction *item, const QColor &colour, const QString &
 }
 
 // Each colour command sets its row of backgroundColours.
-void TfrmLog::Szrke1Click() { const auto &c = levelOf(backgroundColours, &TfrmLog::Szrke1Click); setBackground(this->*c.item, c.colour, QLatin1String(c.name)); }
-void TfrmLog::Fehr1Click() { const auto &c = levelOf(backgroundColours, &TfrmLog::Fehr1Click); setBackground(this->*c.item, c.colour, QLatin1String(c.name)); }
-void TfrmLog::Kk1Click() { const auto &c = levelOf(backgroundColours, &TfrmLog::Kk1Click); setBackground(this->*c.item, c.colour, QLatin1String(c.name)); }
-void TfrmLog::Srga1Click() { const auto &c = levelOf(backgroundColours, &TfrmLog::Srga1Click); setBackground(this->*c.item, c.colour, QLatin1String(c.name)); }
-void TfrmLog::Zld1Click() { const auto &c = levelOf(backgroundColours, &TfrmLog::Zld1Click); setBackground(this->*c.item, c.colour, QLatin1String(c.name)); }
+void TfrmLog::Szrke1Click() { const auto &c = backgroundOf(&TfrmLog::Szrke1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Fehr1Click() { const auto &c = backgroundOf(&TfrmLog::Fehr1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Kk1Click() { const auto &c = backgroundOf(&TfrmLog::Kk1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Srga1Click() { const auto &c = backgroundOf(&TfrmLog::Srga1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Zld1Click() { const auto &c = backgroundOf(&TfrmLog::Zld1Click); setBackground(this->*c.item, c.colour, c.name); }
 
 void TfrmLog::Seg1Click()
 {

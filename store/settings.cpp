@@ -62,7 +62,8 @@ struct SettingsLine
 };
 
 const std::array<SettingsLine, 5> settingsLines{{
-    {"sound", "on", [](TfrmLog &w, const QByteArray &line, int) { applyOnOff(w, line, &TfrmLog::Be1Click, &TfrmLog::Ki1Click); },
+    {"sound", "on",
+     [](TfrmLog &w, const QByteArray &line, int) { applyOnOff(w, line, &TfrmLog::Be1Click, &TfrmLog::Ki1Click); },
      [](const TGameState &s) { return QByteArray(s.soundOn ? "on" : "off"); }},
     {"bg_color", "clGray",
      [](TfrmLog &w, const QByteArray &line, int) {
@@ -70,7 +71,8 @@ const std::array<SettingsLine, 5> settingsLines{{
              (w.*colour->command)();
      },
      [](const TGameState &s) { return s.bgColor.toLatin1(); }},
-    {"disk_color", "off", [](TfrmLog &w, const QByteArray &line, int) { applyOnOff(w, line, &TfrmLog::Be2Click, &TfrmLog::Ki2Click); },
+    {"disk_color", "off",
+     [](TfrmLog &w, const QByteArray &line, int) { applyOnOff(w, line, &TfrmLog::Be2Click, &TfrmLog::Ki2Click); },
      [](const TGameState &s) { return QByteArray(s.colorDiscs ? "on" : "off"); }},
     {"game_difficulty", "3",
      [](TfrmLog &w, const QByteArray &line, int lineNumber) {
