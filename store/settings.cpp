@@ -31,7 +31,10 @@ const QString tooLarge = QStringLiteral("Az ini fájl túl nagy: az első hat so
                                         "Kérem törölje le a \"trv.ini\" fájlt !")
                              .arg(maxSettingsBytes >> 20);
 
-// The number on a line of the file; one that is not a number names the file and the line.
+// The number on a line of the file; one that is not a number names the file and the line,
+// a long line by its start.
+constexpr qsizetype maxQuoted = 80;
+
 qint32 numberOnLine(const QByteArray &line, int lineNumber)
 {
     try {
@@ -40,7 +43,8 @@ qint32 numberOnLine(const QByteArray &line, int lineNumber)
         throw ConvertError(QStringLiteral("A \"trv.ini\" fájl %1. sora hibás: \"%2\"\n%3\n"
                                           "Kérem javítsa ki vagy törölje le a \"trv.ini\" fájlt !")
                                .arg(lineNumber)
-                               .arg(QString::fromUtf8(line), QString::fromUtf8(e.what())));
+                               .arg(QString::fromUtf8(line.left(maxQuoted)) + (line.size() > maxQuoted ? "…" : ""),
+                                    QString::fromUtf8(e.what())));
     }
 }
 

@@ -211,7 +211,7 @@ void TestStore::oddValuesApply()
 
 void TestStore::settingNotANumberEndsStartUpUntouched()
 {
-    for (const QByteArray &bad : {QByteArray("abc"), QByteArray(""), QByteArray("4 ")}) {
+    for (const QByteArray &bad : {QByteArray("abc"), QByteArray(""), QByteArray("4 "), QByteArray(1 << 20, 'a')}) {
         PlayFolder folder;
         const QByteArray content = settings("on", "clGray", "off", bad, "500");
         folder.write("trv.ini", content);
@@ -219,6 +219,7 @@ void TestStore::settingNotANumberEndsStartUpUntouched()
         RunningGame game;
         const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
         QVERIFY(!box.isNull());
+        QVERIFY(box.size() < 500); // a long line is quoted by its start
         game.end();
         QCOMPARE(folder.read("trv.ini"), content);
         QCOMPARE(folder.read("eredm.dat"), record("a", "0:00:01", "31", "K\xF6zepes"));
