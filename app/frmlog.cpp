@@ -3,6 +3,7 @@
 #include "app/frmlog.h"
 
 #include "app/aboutbox.h"
+#include "app/backgrounds.h"
 #include "app/gamestate.h"
 #include "demo/demo.h"
 #include "pack/pack.h"
@@ -13,7 +14,7 @@
 #include "platform/ioerror.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
-#include "platform/textfile.h"
+#include "platform/textreader.h"
 #include "store/results.h"
 
 #include <QCloseEvent>
@@ -31,7 +32,7 @@ TfrmLog *frmLog = nullptr;
 
 namespace {
 
-constexpr QColor grey(128, 128, 128);
+constexpr QColor grey = backgroundColours.front().colour;
 
 QWidget *makePanel(QWidget *parent, const char *name, QRect geometry, QColor colour)
 {
@@ -268,11 +269,12 @@ void TfrmLog::setBackground(QAction *item, const QColor &colour, const QString &
     GameState.bgColor = name;
 }
 
-void TfrmLog::Szrke1Click() { setBackground(Szrke1, QColor(128, 128, 128), QStringLiteral("clGray")); }
-void TfrmLog::Fehr1Click() { setBackground(Fehr1, QColor(255, 255, 255), QStringLiteral("clWhite")); }
-void TfrmLog::Kk1Click() { setBackground(Kk1, QColor(0, 255, 255), QStringLiteral("clAqua")); }
-void TfrmLog::Srga1Click() { setBackground(Srga1, QColor(255, 255, 0), QStringLiteral("clYellow")); }
-void TfrmLog::Zld1Click() { setBackground(Zld1, QColor(0, 128, 0), QStringLiteral("clGreen")); }
+// Each colour command sets its row of backgroundColours.
+void TfrmLog::Szrke1Click() { const auto &c = backgroundOf(&TfrmLog::Szrke1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Fehr1Click() { const auto &c = backgroundOf(&TfrmLog::Fehr1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Kk1Click() { const auto &c = backgroundOf(&TfrmLog::Kk1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Srga1Click() { const auto &c = backgroundOf(&TfrmLog::Srga1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Zld1Click() { const auto &c = backgroundOf(&TfrmLog::Zld1Click); setBackground(this->*c.item, c.colour, c.name); }
 
 void TfrmLog::Seg1Click()
 {

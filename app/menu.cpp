@@ -2,6 +2,7 @@
 // handler, and the enabling of items while a demonstration runs.
 #include "app/frmlog.h"
 
+#include "app/backgrounds.h"
 #include "platform/application.h"
 
 #include <QActionGroup>
@@ -89,11 +90,8 @@ void TfrmLog::createMenu()
 
     Httrszn1 = submenu(bar, "Httrszn1", QStringLiteral("&Háttérszín"));
     QActionGroup *background = group();
-    Szrke1 = item(Httrszn1, "Szrke1", QStringLiteral("&Szürke"), {}, &TfrmLog::Szrke1Click, background);
-    Fehr1 = item(Httrszn1, "Fehr1", QStringLiteral("&Fehér"), {}, &TfrmLog::Fehr1Click, background);
-    Kk1 = item(Httrszn1, "Kk1", QStringLiteral("&Kék"), {}, &TfrmLog::Kk1Click, background);
-    Srga1 = item(Httrszn1, "Srga1", QStringLiteral("&Sárga"), {}, &TfrmLog::Srga1Click, background);
-    Zld1 = item(Httrszn1, "Zld1", QStringLiteral("&Zöld"), {}, &TfrmLog::Zld1Click, background);
+    for (const BackgroundColour &c : backgroundColours)
+        this->*c.item = item(Httrszn1, c.objectName, QString::fromUtf8(c.caption), {}, c.command, background);
 
     Hang1 = submenu(bar, "Hang1", QStringLiteral("H&ang"));
     QActionGroup *sound = group();

@@ -7,7 +7,7 @@
 #include "pack/pack.h"
 #include "platform/jpeg.h"
 #include "platform/picturebox.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
 #include "platform/timetext.h"
 #include "store/dlgwin.h"
 

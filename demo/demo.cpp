@@ -7,7 +7,8 @@
 #include "app/levels.h"
 #include "demo/solver.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
+#include "platform/textreader.h"
 
 #include <QAction>
 #include <QFile>

@@ -5,7 +5,8 @@
 
 #include "pack/pack.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
+#include "platform/safesave.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,8 @@
 
 #include "platform/cp1250.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
+#include "platform/safesave.h"
 #include "store/results.h"
 
 #include <QFile>

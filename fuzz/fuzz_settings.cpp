@@ -5,7 +5,7 @@
 #include "app/frmlog.h"
 #include "platform/ioerror.h"
 #include "platform/numbers.h"
-#include "platform/textfile.h"
+#include "platform/textreader.h"
 
 #include <QBuffer>
 #include <QList>
@@ -119,6 +119,23 @@ void checkSplit(const QByteArray &line)
     }
 }
 
+// A device that hands out at most a few bytes a read, so that the reader's lines and CR LF
+// pairs fall across its reads as a long line falls across its 4096-byte reads.
+class ChunkedBuffer : public QBuffer
+{
+public:
+    ChunkedBuffer(QByteArray *data, qint64 chunk)
+        : QBuffer(data), chunk_(chunk)
+    {
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override { return QBuffer::readData(data, std::min(maxSize, chunk_)); }
+
+private:
+    qint64 chunk_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -130,8 +147,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QBuffer device(&bytes);
-    device.open(QIODevice::ReadOnly);
+    // The last byte, when there is one, chooses the size of the device's reads (1 to 8 bytes,
+    // or whole); it stays part of the file.
+    const qint64 chunk = size > 0 && data[size - 1] % 9 != 0 ? data[size - 1] % 9 : bytes.size() + 1;
+    ChunkedBuffer device(&bytes, chunk);
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     TextReader reader(device, QStringLiteral("trv.ini"));
     const QList<QByteArray> expected = referenceLines(bytes);
 

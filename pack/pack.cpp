@@ -4,9 +4,8 @@
 #include "platform/application.h"
 #include "platform/folder.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <memory>
 
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,40 +29,73 @@ const QString dataName = QStringLiteral("trvres.pak");
 
 std::unique_ptr<QFile> indexFile;
 std::unique_ptr<QFile> dataFile;
-QString extractDir;    // empty when there is none
-QString extractPrefix; // the directory's path and a slash, made once
+// The folder's path as bytes: TMPDIR may hold bytes that are not UTF-8, which a QString
+// cannot carry back to the kernel. Empty when there is none.
+QByteArray extractDir;
+QString extractPrefix; // what Unpack puts before a member's name, made with the folder
 int extractDirFd = -1; // the directory itself, whatever becomes of its name
 
-// A folder of this process's user, itself and not a link to one.
-bool isOwnDirectory(const QString &path)
+// The temporary folder's path as its bytes.
+QByteArray tempDirectory()
 {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    QByteArray path = qgetenv("TMPDIR");
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path.isEmpty() ? QByteArrayLiteral("/tmp") : path;
 }
 
-QString tempDirectory()
+// Removes name in the folder parentFd with all it holds, never following a link: a link is
+// removed as itself. Returns whether it is gone.
+bool removeTree(int parentFd, const char *name)
 {
-    const QString path = QDir::tempPath();
-    return path.isEmpty() ? qEnvironmentVariable("TMPDIR") : path;
+    if (::unlinkat(parentFd, name, 0) == 0)
+        return true;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (DIR *dir = ::fdopendir(fd)) {
+        std::vector<QByteArray> names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+        for (const QByteArray &entry : names)
+            removeTree(::dirfd(dir), entry.constData());
+        ::closedir(dir);
+    } else {
+        ::close(fd);
+    }
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
+// A folder of this process's user, itself and not a link to one.
+bool isOwnDirectory(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 void makeExtractDir()
 {
-    const QString root = tempDirectory();
-    QByteArray name = QFile::encodeName(QStringLiteral("%1/velmira-%2-XXXXXX").arg(root).arg(::getpid()));
+    const QByteArray root = tempDirectory();
+    QByteArray name = root + "/velmira-" + QByteArray::number(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(name.data()))
-        throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), root, errno);
+        throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), readablePath(root), errno);
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         ::rmdir(name.constData());
-        throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), root, error);
+        throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), readablePath(root), error);
     }
     if (extractDirFd >= 0)
         ::close(extractDirFd);
     extractDirFd = fd;
-    extractDir = QFile::decodeName(name);
-    extractPrefix = extractDir + QLatin1Char('/');
+    extractDir = name;
+    // Callers open members by a QString path. A folder whose bytes do not survive the trip
+    // through QString is reached through the descriptor that holds it open instead.
+    const QString decoded = QFile::decodeName(name);
+    extractPrefix = (QFile::encodeName(decoded) == name ? decoded : QStringLiteral("/proc/self/fd/%1").arg(fd))
+                    + QLatin1Char('/');
 }
 
 // A new member file in the extraction folder, or -1 with errno. A folder that was removed is
@@ -83,34 +117,51 @@ int createMemberFile(const QByteArray &name)
     return fd;
 }
 
+// The process number in a name "velmira-<pid>-XXXXXX", as makeExtractDir writes it (decimal,
+// no sign, no leading zero, any length up to the 7 digits of the largest pid_max); 0 for any
+// other name.
+pid_t extractionFolderPid(QByteArrayView name)
+{
+    if (!name.startsWith("velmira-"))
+        return 0;
+    const QByteArrayView rest = name.sliced(8);
+    const qsizetype dash = rest.indexOf('-');
+    if (dash < 1 || dash > 9 || rest[0] == '0' || !isTemporarySuffix(rest.sliced(dash + 1)))
+        return 0;
+    const QByteArrayView digits = rest.first(dash);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return digits.toInt();
+}
+
 } // namespace
+
+// A member file's path for a message: the folder's true name, readably.
+QString shownMemberPath(const QString &path)
+{
+    return path.startsWith(extractPrefix) ? readablePath(extractDir) + QLatin1Char('/') + path.mid(extractPrefix.size())
+                                          : path;
+}
 
 QString memberDirectory()
 {
-    return extractDir;
+    return QFile::decodeName(extractDir);
 }
 
-void removeStaleMemberDirectories(const QString &tempDir)
+void removeStaleMemberDirectories(const QByteArray &tempDir)
 {
-    // "velmira-<pid>-XXXXXX"
-    for (const QByteArray &name : folderEntries(QFile::encodeName(tempDir))) {
-        if (!name.startsWith("velmira-"))
-            continue;
-        const QByteArrayView rest = QByteArrayView(name).sliced(8);
-        const qsizetype dash = rest.indexOf('-');
-        if (dash < 1 || dash > 9 || !isTemporarySuffix(rest.sliced(dash + 1)))
-            continue;
-        const QByteArrayView digits = rest.first(dash);
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const pid_t pid = digits.toInt();
+    const int tempFd = ::open(tempDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tempFd < 0)
+        return;
+    for (const QByteArray &name : folderEntries(tempDir)) {
+        const pid_t pid = extractionFolderPid(name);
         // A process that lives, or that we may not signal, keeps its folder.
         if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
-        const QString path = tempDir + QLatin1Char('/') + QFile::decodeName(name);
-        if (isOwnDirectory(path))
-            QDir(path).removeRecursively();
+        if (isOwnDirectory(tempDir + '/' + name))
+            removeTree(tempFd, name.constData());
     }
+    ::close(tempFd);
 }
 
 void openPack()
@@ -147,7 +198,7 @@ void closePack()
     indexFile.reset();
     dataFile.reset();
     if (!extractDir.isEmpty() && isOwnDirectory(extractDir))
-        QDir(extractDir).removeRecursively();
+        removeTree(AT_FDCWD, extractDir.constData());
     if (extractDirFd >= 0)
         ::close(extractDirFd);
     extractDirFd = -1;
@@ -158,7 +209,7 @@ void closePack()
 void removeMember(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), path, errno);
+        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), shownMemberPath(path), errno);
 }
 
 QString Unpack(const QString &member)
@@ -174,16 +225,17 @@ QString Unpack(const QString &member)
     const int fd = createMemberFile(name);
     const int createError = errno;
     const QString path = extractPrefix + member;
+    const QString shown = shownMemberPath(path);
     if (fd < 0)
-        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path, createError);
+        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), shown, createError);
     try {
-        copyMember(dataFile->handle(), entry.size, entry.offset, fd, member, path);
+        copyMember(dataFile->handle(), entry.size, entry.offset, fd, member, shown);
     } catch (...) {
         ::close(fd);
         throw;
     }
     // close reports what a delayed write could not store (a full disk over NFS, for one).
     if (::close(fd) != 0 && errno != EINTR)
-        throw IoError::forFile(QStringLiteral("Írási hiba"), path, errno);
+        throw IoError::forFile(QStringLiteral("Írási hiba"), shown, errno);
     return path;
 }

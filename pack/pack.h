@@ -7,6 +7,7 @@
 
 #include "pack/packlayout.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -32,7 +33,8 @@ QString Unpack(const QString &member);
 // the private directory, which goes at exit anyway. A file already gone is no error.
 void removeMember(const QString &path);
 
-// The directory member files go to (made by openPack).
+// The directory member files go to (made by openPack), decoded for reading.
 QString memberDirectory();
-// Removes the extraction directories of our user whose process is gone.
-void removeStaleMemberDirectories(const QString &tempDir);
+// Removes the extraction directories of our user in the folder tempDir (its bytes) whose
+// process is gone.
+void removeStaleMemberDirectories(const QByteArray &tempDir);

@@ -3,7 +3,7 @@
 
 #include "platform/controls.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -2,6 +2,7 @@
 // and caught by the handler guard (application.h), which shows their message.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -17,8 +18,26 @@ public:
     static IoError forFile(const QString &what, const QString &fileName, int errnoValue = 0);
 };
 
+// A file beyond the bound its reader sets: damaged, or not the file it is named after.
+class FileTooLargeError : public IoError
+{
+public:
+    using IoError::IoError;
+};
+
 // The reason an errno value stands for, in Hungarian for the common causes.
 QString systemErrorText(int errnoValue);
+
+// The error code of a path that exists but is not a regular file: a FIFO, a device, a socket.
+// (A folder gives EISDIR.)
+constexpr int notRegularFile = -1;
+
+// The error of a failed open: "<what>: <file> (<reason>)", notRegularFile included.
+IoError openError(const QString &what, const QString &fileName, int error);
+
+// A path's bytes as a person can read them: UTF-8 as its characters, every other byte as \xHH
+// (a folder name from an old Latin-2 archive, say), so that no two paths read the same.
+QString readablePath(QByteArrayView path);
 
 class ConvertError : public std::runtime_error
 {

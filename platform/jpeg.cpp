@@ -4,7 +4,7 @@
 
 #include "platform/ioerror.h"
 #include "platform/jpegerror.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 int digitValue(char c, int base)
@@ -63,6 +65,9 @@ qint32 readWholeNumber(QByteArrayView text)
 {
     if (auto v = parseWholeNumber(text))
         return *v;
-    throw ConvertError(QStringLiteral("A(z) '%1' nem érvényes egész szám.")
-                           .arg(QString::fromLatin1(text.data(), text.size())));
+    // A text of any length is quoted by its start: a message of a megabyte is no message.
+    constexpr qsizetype quoted = 40;
+    throw ConvertError(QStringLiteral("A(z) '%1%2' nem érvényes egész szám.")
+                           .arg(QString::fromLatin1(text.first(std::min(text.size(), quoted))),
+                                text.size() > quoted ? QStringLiteral("…") : QString()));
 }

@@ -8,7 +8,8 @@
 #include "platform/cp1250.h"
 #include "platform/ioerror.h"
 #include "platform/recordfile.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
+#include "platform/safesave.h"
 #include "platform/timetext.h"
 
 #include <QFile>

@@ -352,12 +352,13 @@ class GameTestCase(unittest.TestCase):
     def setUp(self):
         self.newFolder()
 
-    def newFolder(self):
-        """A fresh test folder; the test's paths point into it from now on."""
+    def newFolder(self, play=b"play", tmp=b"tmp"):
+        """A fresh test folder; the test's paths point into it from now on. The play folder's
+        and the temporary folder's names are bytes, which need not be UTF-8."""
         self._dir = tempfile.TemporaryDirectory(prefix="velmira-e2e-")
         self.addCleanup(self._dir.cleanup)
         root = self._dir.name
-        self.play, self.tmp, self.home = (os.path.join(root, n) for n in ("play", "tmp", "home"))
+        self.play, self.tmp, self.home = (os.path.join(root, os.fsdecode(n)) for n in (play, tmp, b"home"))
         for folder in (self.play, self.tmp, self.home):
             os.mkdir(folder)
         for name in ("trvres.idx", "trvres.pak", "tarvohelp.hlp"):

@@ -7,7 +7,7 @@
 #include "pack/pack.h"
 #include "platform/ioerror.h"
 #include "platform/jpeg.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
 #include "platform/timetext.h"
 #include "store/results.h"
 #include "store/settings.h"

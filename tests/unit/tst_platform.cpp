@@ -5,7 +5,9 @@
 #include "platform/jpeg.h"
 #include "platform/numbers.h"
 #include "platform/recordfile.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
+#include "platform/safesave.h"
+#include "platform/textreader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -30,6 +32,8 @@ private slots:
     void textLines_data();
     void textLines();
     void cp1250RoundTrip();
+    void readablePaths_data();
+    void readablePaths();
     void recordsStopAtPartialRecord();
     void atomicWriteKeepsModeAndRefusesProtected();
     void jpegGarbageIsAnIoError();
@@ -91,6 +95,12 @@ void TestPlatform::textLines_data()
     QTest::newRow("ctrl-z ends the data") << QByteArray("a\r\nb\x1a\r\nc\r\n") << QList<QByteArray>{"a", "b", "", ""};
     QTest::newRow("empty lines") << QByteArray("\r\n\r\nx") << QList<QByteArray>{"", "", "x", ""};
     QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{"", "", "", ""};
+    // The reader takes the device in 4096-byte reads: lines and line ends across them.
+    const QByteArray run(4095, 'a');
+    QTest::newRow("cr lf across a read") << run + "\r\nb\r\n" << QList<QByteArray>{run, "b", "", ""};
+    QTest::newRow("lf starts a read") << run + "a\nb\r\n" << QList<QByteArray>{run + "a\nb", "", "", ""};
+    QTest::newRow("line of three reads") << run + run + run + "\rx" << QList<QByteArray>{run + run + run, "x", "", ""};
+    QTest::newRow("ctrl-z after a read") << run + run + "\x1a\r\nx" << QList<QByteArray>{run + run, "", "", ""};
 }
 
 void TestPlatform::textLines()
@@ -103,6 +113,29 @@ void TestPlatform::textLines()
     for (const QByteArray &expected : lines)
         QCOMPARE(reader.readLine(), expected);
     QVERIFY(reader.atEnd());
+}
+
+void TestPlatform::readablePaths_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ascii") << QByteArray("/tmp/play") << QStringLiteral("/tmp/play");
+    QTest::newRow("utf-8 letters") << QByteArray("/j\xC3\xA1t\xC3\xA9k") << QStringLiteral("/játék");
+    QTest::newRow("latin-2 byte") << QByteArray("/j\xE1t\xE9k") << QStringLiteral("/j\\xe1t\\xe9k");
+    QTest::newRow("backslash") << QByteArray("a\\xe9") << QStringLiteral("a\\x5cxe9");
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xC3") << QStringLiteral("a\\xc3");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QStringLiteral("\\xc0\\xaf");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("\\xed\\xa0\\x80");
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\\xf4\\x90\\x80\\x80");
+}
+
+void TestPlatform::readablePaths()
+{
+    // Every byte that is not UTF-8 shows as \xHH, so that a message names the true folder.
+    QFETCH(QByteArray, path);
+    QFETCH(QString, shown);
+    QCOMPARE(readablePath(path), shown);
 }
 
 void TestPlatform::cp1250RoundTrip()

@@ -8,7 +8,8 @@
 #include "platform/application.h"
 #include "platform/picturebox.h"
 #include "platform/recordfile.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
+#include "platform/safesave.h"
 #include "store/results.h"
 
 #include <QAbstractButton>

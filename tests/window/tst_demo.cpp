@@ -5,6 +5,7 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "demo/demo.h"
+#include "demo/solver.h"
 #include "platform/picturebox.h"
 
 #include <QAction>
@@ -70,16 +71,25 @@ void TestDemo::replayRunsToItsEnd_data()
 {
     QTest::addColumn<QByteArray>("difficulty");
     QTest::addColumn<int>("discs");
-    QTest::newRow("5 discs") << QByteArray("1") << 5;
-    QTest::newRow("9 discs") << QByteArray("5") << 9;
+    QTest::addColumn<QByteArray>("leftOver"); // a script that lies in the folder before the start
+    QByteArray nineDiscs;
+    for (const PegMove &m : solverMoves(9, 2, 1, 3))
+        nineDiscs += scriptLine(m);
+    QTest::newRow("5 discs") << QByteArray("1") << 5 << QByteArray();
+    QTest::newRow("9 discs") << QByteArray("5") << 9 << QByteArray();
+    // A window closed during a 9-disc demonstration leaves its script behind.
+    QTest::newRow("5 discs over a 9-disc script") << QByteArray("1") << 5 << nineDiscs;
 }
 
 void TestDemo::replayRunsToItsEnd()
 {
     QFETCH(QByteArray, difficulty);
     QFETCH(int, discs);
+    QFETCH(QByteArray, leftOver);
     PlayFolder folder;
     folder.write("trv.ini", settingsWith(difficulty, "1"));
+    if (!leftOver.isEmpty())
+        folder.write(demoScriptName, leftOver);
     RunningGame game;
     QVERIFY(game.start());
     frmLog->Indt1->trigger();

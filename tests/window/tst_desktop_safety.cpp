@@ -6,7 +6,7 @@
 #include "app/frmlog.h"
 #include "app/startup.h"
 #include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "platform/safesave.h"
 #include "store/results.h"
 
 #include <QAction>

@@ -6,7 +6,8 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "pack/pack.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
+#include "platform/safesave.h"
 #include "store/results.h"
 
 #include <QAction>

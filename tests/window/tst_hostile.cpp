@@ -8,6 +8,7 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "pack/pack.h"
+#include "platform/folder.h"
 #include "platform/help.h"
 #include "platform/picturebox.h"
 
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <functional>
 #include <grp.h>
@@ -193,7 +195,7 @@ QList<Case> cases()
     all.append({"fifo tarvohelp.hlp", "help", fifo("tarvohelp.hlp"), "tmp", {},
                 "^HELP\t.*tarvohelp\\.hlp \\(nem szabályos fájl\\)", true, {}});
     all.append({"huge trv.ini", "start", [](const QString &play, const QString &) { makeHuge(play + "/trv.ini"); },
-                "tmp", {"^Az ini fájl tartalma hibás!"}, {}, false, {}});
+                "tmp", {"^Az ini fájl túl nagy: "}, {}, false, {}});
     all.append({"huge tarvohelp.hlp", "help",
                 [](const QString &play, const QString &) { makeHuge(play + "/tarvohelp.hlp"); }, "tmp", {},
                 "^HELP\t.*A fájl túl nagy: tarvohelp\\.hlp", true, {}});
@@ -341,40 +343,53 @@ void TestHostile::endsWithItsMessage()
 
 void TestHostile::staleExtractionFoldersRemoved()
 {
-    // A folder of a process that is gone goes; a living process's, a stranger's name and a
-    // link stay.
-    QTemporaryDir temp;
+    // A folder of a process that is gone goes, whatever the length of its number; a living
+    // process's, names that only look like ours and a link stay. The temporary folder's own
+    // name is not UTF-8, as TMPDIR may be.
+    QTemporaryDir outer;
+    const QByteArray tempBytes = QFile::encodeName(outer.path()) + "/tmp\xe9";
+    QVERIFY(::mkdir(tempBytes.constData(), 0700) == 0);
     QProcess gone;
     gone.start(QStringLiteral("true"));
     QVERIFY(gone.waitForStarted());
     const qint64 deadPid = gone.processId();
     QVERIFY(gone.waitForFinished());
     const QString dead = QStringLiteral("velmira-%1-AbC123").arg(deadPid);
+    // pid_max is at most 4194304, and a process number is below it: seven digits, never alive.
+    const QString deadSevenDigits = QStringLiteral("velmira-4194304-AbC123");
     const QString living = QStringLiteral("velmira-%1-AbC123").arg(::getppid());
     // Names that only look like ours.
     const QStringList others{QStringLiteral("velmira-XyZ789"), QStringLiteral("velmira-%1-AbC12").arg(deadPid),
                              QStringLiteral("velmira-%1x-AbC123").arg(deadPid),
                              QStringLiteral("velmira-%1-AbC123x").arg(deadPid),
                              QStringLiteral("velmira-+%1-AbC123").arg(deadPid),
-                             QStringLiteral("velmira-%1-AbC_23").arg(deadPid)};
-    for (const QString &name : QStringList{dead, living} + others) {
-        QVERIFY(QDir(temp.path()).mkpath(name + QStringLiteral("/sub")));
-        QFile file(temp.filePath(name + QStringLiteral("/1.jpg")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
+                             QStringLiteral("velmira-%1-AbC_23").arg(deadPid),
+                             QStringLiteral("velmira-04194304-AbC123"),
+                             QStringLiteral("velmira-4194304000-AbC123"),
+                             QStringLiteral("Velmira-4194304-AbC123")};
+    const auto place = [&](const QString &name) { return tempBytes + '/' + QFile::encodeName(name); };
+    for (const QString &name : QStringList{dead, deadSevenDigits, living} + others) {
+        QVERIFY(::mkdir(place(name).constData(), 0700) == 0);
+        QVERIFY(::mkdir((place(name) + "/sub").constData(), 0700) == 0);
+        QVERIFY(::close(::open((place(name) + "/1.jpg").constData(), O_WRONLY | O_CREAT, 0600)) == 0);
     }
     QTemporaryDir target;
     QFile kept(target.filePath(QStringLiteral("kept")));
     QVERIFY(kept.open(QIODevice::WriteOnly));
     const QString link = QStringLiteral("velmira-%1-Link12").arg(deadPid);
-    QVERIFY(QFile::link(target.path(), temp.filePath(link)));
+    QVERIFY(::symlink(QFile::encodeName(target.path()).constData(), place(link).constData()) == 0);
 
-    removeStaleMemberDirectories(temp.path());
-    QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    removeStaleMemberDirectories(tempBytes);
+    QStringList left;
+    for (const QByteArray &name : folderEntries(tempBytes))
+        left << QFile::decodeName(name);
     left.sort();
     QStringList wanted = others + QStringList{living, link};
     wanted.sort();
     QCOMPARE(left, wanted);
     QVERIFY(QFile::exists(target.filePath(QStringLiteral("kept"))));
+    // The byte names are beyond QDir; rm takes them as they are.
+    QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), outer.path()}), 0);
 }
 
 void TestHostile::indexRecordsPastTheTwentiethIgnored()

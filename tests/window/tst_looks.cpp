@@ -8,7 +8,7 @@
 #include "platform/controls.h"
 #include "platform/help.h"
 #include "platform/picturebox.h"
-#include "platform/textfile.h"
+#include "platform/regularfile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -28,6 +28,19 @@ const QByteArray defaults = "[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_colo
                             "game_difficulty=3\r\nintro_speed=500\r\n";
 const QString malformedMessage = QStringLiteral("Az ini fájl tartalma hibás!\rKérem törölje le a \"trv.ini\" fájlt !");
 
+// The colours and menu items the five stored names stand for.
+struct NamedColour
+{
+    const char *name;
+    QColor colour;
+    const char *item;
+};
+const NamedColour namedColours[] = {
+    {"clGray", QColor(128, 128, 128), "Szrke1"}, {"clWhite", QColor(255, 255, 255), "Fehr1"},
+    {"clAqua", QColor(0, 255, 255), "Kk1"},      {"clYellow", QColor(255, 255, 0), "Srga1"},
+    {"clGreen", QColor(0, 128, 0), "Zld1"},
+};
+
 QByteArray settings(const QByteArray &sound, const QByteArray &colour, const QByteArray &disc,
                     const QByteArray &difficulty, const QByteArray &speed)
 {
@@ -75,6 +88,7 @@ private slots:
     void oddValuesApply_data();
     void oddValuesApply();
     void settingNotANumberEndsStartUpUntouched();
+    void settingsBeyondTheBoundStop();
     void exitWritesTwiceCloseBoxOnce();
     void emptyTableLeavesNoFile();
     void completionChainEntersTheResult();
@@ -150,6 +164,16 @@ void TestStore::oddValuesApply_data()
     QTest::newRow("seventh line ignored")
         << settings("on", "clGreen", "off", "0X5", "200") + "extra=1\r\n" << 1 << QStringLiteral("clGreen") << 5
         << 200 << settings("on", "clGreen", "off", "5", "200");
+    // Lines have no length limit, and only six are read.
+    QTest::newRow("long values")
+        << settings(QByteArray(5000, 'o'), "clAqua", "on", QByteArray(9000, ' ') + "2", "700") << 0
+        << QStringLiteral("clAqua") << 2 << 700 << settings("off", "clAqua", "on", "2", "700");
+    QTest::newRow("a value of a megabyte")
+        << settings("on", "clGray" + QByteArray(1 << 20, 'x'), "off", "1", "900") << 1 << QString() << 1 << 900
+        << settings("on", "", "off", "1", "900");
+    QTest::newRow("a seventh line of 20 MB")
+        << settings("on", "clGray", "off", "3", "1") + QByteArray(20 << 20, 'z') << 1 << QStringLiteral("clGray") << 3
+        << 1 << settings("on", "clGray", "off", "3", "1");
 }
 
 void TestStore::oddValuesApply()
@@ -168,6 +192,12 @@ void TestStore::oddValuesApply()
     QCOMPARE(GameState.bgColor, colour);
     QCOMPARE(int(GameState.difficulty), difficulty);
     QCOMPARE(GameState.introSpeed, speed);
+    for (const NamedColour &c : namedColours) {
+        if (colour == QLatin1String(c.name)) {
+            QCOMPARE(frmLog->pnlCenter->palette().color(QPalette::Window), c.colour);
+            QVERIFY(frmLog->findChild<QAction *>(QLatin1String(c.item))->isChecked());
+        }
+    }
     if (difficulty == 0) {
         // No level applied: the menu keeps its defined tick; the game has no discs.
         QVERIFY(frmLog->Kzpes1->isChecked());
@@ -181,7 +211,7 @@ void TestStore::oddValuesApply()
 
 void TestStore::settingNotANumberEndsStartUpUntouched()
 {
-    for (const QByteArray &bad : {QByteArray("abc"), QByteArray(""), QByteArray("4 ")}) {
+    for (const QByteArray &bad : {QByteArray("abc"), QByteArray(""), QByteArray("4 "), QByteArray(1 << 20, 'a')}) {
         PlayFolder folder;
         const QByteArray content = settings("on", "clGray", "off", bad, "500");
         folder.write("trv.ini", content);
@@ -189,10 +219,24 @@ void TestStore::settingNotANumberEndsStartUpUntouched()
         RunningGame game;
         const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
         QVERIFY(!box.isNull());
+        QVERIFY(box.size() < 500); // a long line is quoted by its start
         game.end();
         QCOMPARE(folder.read("trv.ini"), content);
         QCOMPARE(folder.read("eredm.dat"), record("a", "0:00:01", "31", "K\xF6zepes"));
     }
+}
+
+void TestStore::settingsBeyondTheBoundStop()
+{
+    // Six lines of more than 16 MB together: a message of its own, and the file stays.
+    PlayFolder folder;
+    const QByteArray content = settings("on", QByteArray(16 << 20, 'x'), "off", "3", "500");
+    folder.write("trv.ini", content);
+    RunningGame game;
+    const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+    QVERIFY2(box.contains(QStringLiteral("túl nagy")) && !box.contains(QStringLiteral("hibás")), qPrintable(box));
+    game.end();
+    QCOMPARE(folder.read("trv.ini"), content);
 }
 
 void TestStore::exitWritesTwiceCloseBoxOnce()
@@ -243,7 +287,7 @@ void TestStore::completionChainEntersTheResult()
     QVERIFY(game.start());
     nameEntry()->Edit1->setText(QStringLiteral("Előző")); // the name entered last is offered again
 
-    QString dialogTime, offeredName, confirmTitle;
+    QString dialogTime, offeredName, entered, confirmTitle;
     int rows = 0;
     QStringList lastRow;
     ModalScript script;
@@ -263,6 +307,7 @@ void TestStore::completionChainEntersTheResult()
             offeredName = frmED->Edit1->text();
             frmED->Edit1->selectAll();
             typeText(frmED->Edit1, QStringLiteral("Árvíztűrő Tükörfúrógép Kft. és társai ☺")); // 38 chars, one not storable
+            entered = frmED->Edit1->text();
             QTest::keyClick(frmED->Edit1, Qt::Key_Return);
         }))
         .then(dialogNamed("frmEred", [&](QWidget *) {
@@ -278,6 +323,7 @@ void TestStore::completionChainEntersTheResult()
     QCOMPARE(offeredName, QStringLiteral("Előző"));
     QCOMPARE(rows, 3); // two records and the blank row
     const QString typed = QStringLiteral("Árvíztűrő Tükörfúrógép Kft. és társai").left(30);
+    QCOMPARE(entered, typed); // a 31st character cannot be typed
     QCOMPARE(lastRow.value(0), typed);
     QCOMPARE(lastRow.value(1).trimmed(), dialogTime);
     QCOMPARE(lastRow.value(2).trimmed(), QStringLiteral("31"));

@@ -1,0 +1,108 @@
+// ioerror.cpp: the texts of the I/O error: Hungarian reasons for errno values, and paths
+// shown readably whatever their bytes.
+#include "platform/ioerror.h"
+
+#include <cerrno>
+#include <cstring>
+
+QString systemErrorText(int errnoValue)
+{
+    switch (errnoValue) {
+    case EACCES:
+    case EPERM: return QStringLiteral("nincs hozzá jogosultság");
+    case ENOSPC: return QStringLiteral("nincs elég hely a lemezen");
+    case EDQUOT: return QStringLiteral("betelt a lemezkvóta");
+    case EFBIG: return QStringLiteral("a fájl túl nagy");
+    case EROFS: return QStringLiteral("csak olvasható fájlrendszer");
+    case ENOENT: return QStringLiteral("nem található");
+    case EISDIR: return QStringLiteral("ez egy mappa, nem fájl");
+    case ENOTDIR: return QStringLiteral("az útvonal egy tagja nem mappa");
+    case ELOOP: return QStringLiteral("túl sok szimbolikus link");
+    case ENAMETOOLONG: return QStringLiteral("túl hosszú név");
+    case EIO: return QStringLiteral("bemeneti/kimeneti hiba");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("a fájl foglalt");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("túl sok megnyitott fájl");
+    case ENOMEM: return QStringLiteral("nincs elég memória");
+    case EXDEV: return QStringLiteral("a fájl másik fájlrendszeren van");
+    default: break;
+    }
+    // The symbolic name rather than the C library's English sentence.
+    const char *name = ::strerrorname_np(errnoValue);
+    return name ? QStringLiteral("rendszerhiba: %1").arg(QLatin1String(name))
+                : QStringLiteral("rendszerhiba: %1").arg(errnoValue);
+}
+
+IoError IoError::forFile(const QString &what, const QString &fileName, int errnoValue)
+{
+    QString message = QStringLiteral("%1: %2").arg(what, fileName);
+    if (errnoValue != 0)
+        message += QStringLiteral(" (%1)").arg(systemErrorText(errnoValue));
+    return IoError(message);
+}
+
+IoError openError(const QString &what, const QString &fileName, int error)
+{
+    if (error == notRegularFile)
+        return IoError(QStringLiteral("%1: %2 (nem szabályos fájl)").arg(what, fileName));
+    return IoError::forFile(what, fileName, error);
+}
+
+namespace {
+
+// The well-formed UTF-8 sequences by their first byte (Unicode's table of them): how many
+// bytes, and the range of the second byte; the others lie in 0x80..0xBF.
+struct Utf8Lead
+{
+    unsigned char first, last;
+    qsizetype length;
+    unsigned char low, high;
+};
+constexpr Utf8Lead utf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0.
+qsizetype utf8SequenceLength(QByteArrayView text)
+{
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(text[i]); };
+    if (at(0) < 0x80)
+        return 1;
+    for (const Utf8Lead &lead : utf8Leads) {
+        if (at(0) < lead.first || at(0) > lead.last)
+            continue;
+        if (text.size() < lead.length || at(1) < lead.low || at(1) > lead.high)
+            return 0;
+        for (qsizetype i = 2; i < lead.length; ++i) {
+            if (at(i) < 0x80 || at(i) > 0xBF)
+                return 0;
+        }
+        return lead.length;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString readablePath(QByteArrayView path)
+{
+    QString shown;
+    shown.reserve(path.size());
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < path.size();) {
+        const qsizetype length = utf8SequenceLength(path.sliced(i));
+        // A backslash is escaped too, so that "\xe9" in a name cannot pass for the byte.
+        if (length > 0 && path[i] != '\\') {
+            i += length;
+            continue;
+        }
+        shown += QString::fromUtf8(path.sliced(plainFrom, i - plainFrom));
+        shown += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(path[i]), 2, 16, QLatin1Char('0'));
+        plainFrom = ++i;
+    }
+    shown += QString::fromUtf8(path.sliced(plainFrom));
+    return shown;
+}

@@ -1,0 +1,97 @@
+// regularfile.cpp: the regular-file openers and the whole-file read of regularfile.h.
+#include "platform/regularfile.h"
+
+#include "platform/ioerror.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    // The program's own resources are never a FIFO.
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        return file.open(mode) ? 0 : ENOENT;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
+        flags |= O_RDWR | O_CREAT;
+    else if (mode & QIODevice::WriteOnly)
+        flags |= O_WRONLY | O_CREAT | (mode & QIODevice::Append ? O_APPEND : O_TRUNC);
+    else
+        flags |= O_RDONLY;
+    const int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0)
+        return errno == ENXIO ? notRegularFile : errno; // ENXIO: a FIFO without a reader
+    // Judged again on what was opened: the path may have changed since the first look.
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EIO;
+    }
+    return 0;
+}
+
+void openForReading(QFile &file, const QString &what)
+{
+    if (const int error = openRegularFile(file, file.fileName(), QIODevice::ReadOnly); error != 0)
+        throw openError(what, file.fileName(), error);
+}
+
+QByteArray readWholeFile(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+    if (const int error = openRegularFile(file, path, QIODevice::ReadOnly); error != 0)
+        throw openError(QStringLiteral("A fájl nem nyitható meg"), path, error);
+    const auto tooLarge = [&] {
+        return FileTooLargeError(QStringLiteral("A fájl túl nagy: %1 (%2 MB fölött)").arg(path).arg(maxBytes >> 20));
+    };
+    if (file.size() > maxBytes)
+        throw tooLarge();
+    // Read on to the true end, in case the file grew since its length was taken. A file on
+    // disk is read by its descriptor, so that the reason of a failure is the read's own errno
+    // (QFile keeps no errno); a resource has no descriptor and cannot fail to read.
+    const int fd = file.handle();
+    QByteArray data;
+    data.reserve(file.size());
+    for (;;) {
+        const qint64 want = std::min<qint64>(1 << 16, maxBytes + 1 - data.size());
+        const qsizetype had = data.size();
+        data.resize(had + want);
+        qint64 got;
+        if (fd >= 0) {
+            do
+                got = ::read(fd, data.data() + had, static_cast<size_t>(want));
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+                throw IoError::forFile(QStringLiteral("Olvasási hiba"), path, errno);
+        } else {
+            got = file.read(data.data() + had, want);
+            if (got < 0)
+                throw IoError::forFile(QStringLiteral("Olvasási hiba"), path);
+        }
+        data.resize(had + got);
+        if (got == 0)
+            break;
+        if (data.size() > maxBytes)
+            throw tooLarge();
+    }
+    return data;
+}

@@ -1,0 +1,25 @@
+// regularfile.h: opening only regular files, never blocking on a FIFO or a device, and
+// reading a whole file within a bound.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+class QFile;
+
+// Opens file on path only when it is a regular file, and never blocks: a FIFO or a device
+// opened the usual way can hang the program for good. Returns 0 when the file is open, else
+// errno or notRegularFile (ioerror.h).
+int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode);
+
+// Opens file (its fileName()) for reading; throws IoError with what, the name and the true
+// reason (a folder of that name included) when it cannot. Only a regular file is opened.
+void openForReading(QFile &file, const QString &what);
+
+// Real member files and the help file are kilobytes; a file beyond this is damaged.
+constexpr qint64 maxWholeFileSize = 64 << 20;
+
+// Reads a whole regular file; throws IoError when it cannot be opened or read, or when it is
+// larger than maxBytes.
+QByteArray readWholeFile(const QString &path, qint64 maxBytes = maxWholeFileSize);
