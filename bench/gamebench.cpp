@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/picturebox.h"
 #include "platform/sound.h"
+#include "platform/soundplayer.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -85,8 +86,9 @@ void reportAudio()
     const auto current = library ? reinterpret_cast<DriverName>(dlsym(library, "SDL_GetCurrentAudioDriver")) : nullptr;
     const char *driver = current ? current() : nullptr;
     std::printf("audio_driver=%s\n", driver ? driver : "none");
-    bench::report("device_opens", soundDeviceOpens());
-    bench::report("cut_short", soundsCutShort());
+    const SoundPlayer *player = gameSoundPlayer();
+    bench::report("device_opens", player ? player->deviceOpens() : 0);
+    bench::report("cut_short", player ? player->backlogsDropped() : 0);
 }
 
 // Sees the events of an object before it handles them.
@@ -292,7 +294,7 @@ void idleMeasure(int seconds, bool afterSound)
     if (afterSound) { // the audio device then stays open, paused
         frmLog->Be1->trigger();
         play(QStringLiteral("klikk.wav"));
-        if (soundDeviceOpens() != 1)
+        if (!gameSoundPlayer() || gameSoundPlayer()->deviceOpens() != 1)
             fail("no audio device");
     }
     const qint64 cpu = bench::cpuNs();

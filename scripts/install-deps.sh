@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   python3
   desktop-file-utils appstream lintian dpkg-dev file
+  # a private sound server for the e2e test of a stalled server (test_soundserver.py)
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do
