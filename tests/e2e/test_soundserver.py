@@ -85,8 +85,10 @@ class SoundServerTest(GameTestCase):
 
     def test_exitWithTheServerStoppedAfterASound(self):
         program = os.path.basename(os.environ["VELMIRA_BIN"])
-        for label, end in (("F10", lambda game: game.key("F10")),
-                           ("SIGTERM", lambda game: game.process.send_signal(signal.SIGTERM))):
+        f10 = lambda game: game.key("F10")
+        sigterm = lambda game: game.process.send_signal(signal.SIGTERM)
+        # The last case: the device left to the kernel at exit while the server runs on.
+        for label, end, stop in (("F10", f10, True), ("SIGTERM", sigterm, True), ("F10, server running", f10, False)):
             with self.subTest(label):
                 self.newFolder()
                 game = self.startGame(sound="on", difficulty=1)
@@ -94,7 +96,8 @@ class SoundServerTest(GameTestCase):
                 game.click(game.slotPoint(CENTRE, 5))
                 game.waitUntil(lambda: program in self.server.playingClients(), "the game's sound stream")
                 game.key("F7")  # sound off: a change the exit must save
-                self.server.stop()
+                if stop:
+                    self.server.stop()
                 try:
                     started = time.monotonic()
                     end(game)

@@ -226,6 +226,8 @@ private slots:
     void pickUpClicks();
     void waveLimits_data();
     void waveLimits();
+    void waveReader_data();
+    void waveReader();
     void badWaveIsSilentAndCleanedUp_data();
     void badWaveIsSilentAndCleanedUp();
 };
@@ -452,6 +454,73 @@ void TestSound::waveLimits()
     QFETCH(QByteArray, wave);
     QFETCH(bool, accepted);
     QCOMPARE(loadWave(wave).has_value(), accepted);
+}
+
+namespace {
+
+QByteArray le(quint32 value, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        out[i] = char(value >> (8 * i));
+    return out;
+}
+
+QByteArray chunk(const char *id, const QByteArray &body, quint32 size = 0)
+{
+    const QByteArray padded = body.size() % 2 ? body + '\0' : body;
+    return QByteArray(id) + le(size ? size : quint32(body.size()), 4) + padded;
+}
+
+QByteArray fmtChunk(quint16 tag, quint16 channels, quint32 rate, quint16 bits, const QByteArray &extension = {})
+{
+    const quint16 frame = quint16(channels * bits / 8);
+    return chunk("fmt ", le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * frame, 4) + le(frame, 2) + le(bits, 2)
+                             + extension);
+}
+
+QByteArray riff(const QByteArray &chunks)
+{
+    return "RIFF" + le(quint32(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+} // namespace
+
+void TestSound::waveReader_data()
+{
+    // SDL's format numbers: AUDIO_S16LSB, AUDIO_S32LSB, AUDIO_F32LSB; 0: refused.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("samples");
+    const QByteArray six("\x01\x02\x03\x04\x05\x06", 6);
+    QTest::newRow("24-bit, widened to 32") << riff(fmtChunk(1, 1, 8000, 24) + chunk("data", six)) << 0x8020
+                                           << QByteArray("\0\x01\x02\x03\0\x04\x05\x06", 8);
+    QTest::newRow("float") << riff(fmtChunk(3, 1, 8000, 32) + chunk("data", six.left(4))) << 0x8120 << six.left(4);
+    const QByteArray pcmGuid = le(1, 2) + QByteArray::fromHex("000000001000800000aa00389b71");
+    QTest::newRow("extensible PCM") << riff(fmtChunk(0xFFFE, 1, 8000, 16, le(22, 2) + le(16, 2) + le(4, 4) + pcmGuid)
+                                            + chunk("data", six))
+                                    << 0x8010 << six;
+    QTest::newRow("odd chunk before fmt") << riff(chunk("LIST", "abc") + fmtChunk(1, 1, 8000, 16) + chunk("data", six))
+                                          << 0x8010 << six;
+    QTest::newRow("data longer than the file: whole frames")
+        << riff(fmtChunk(1, 2, 8000, 16) + chunk("data", six, 400)).chopped(1) << 0x8010 << six.left(4);
+    QTest::newRow("block size not a frame") << riff(fmtChunk(1, 1, 8000, 16).replace(20, 1, "\x04") /* block align */ + chunk("data", six))
+                                            << 0 << QByteArray();
+    QTest::newRow("A-law") << riff(fmtChunk(6, 1, 8000, 8) + chunk("data", six)) << 0 << QByteArray();
+    QTest::newRow("no data chunk") << riff(fmtChunk(1, 1, 8000, 16)) << 0 << QByteArray();
+}
+
+void TestSound::waveReader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, format);
+    QFETCH(QByteArray, samples);
+    const std::optional<Wave> wave = loadWave(file);
+    QCOMPARE(wave.has_value(), format != 0);
+    if (wave) {
+        QCOMPARE(int(wave->format), format);
+        QCOMPARE(bytesOf(*wave), samples);
+    }
 }
 
 void TestSound::badWaveIsSilentAndCleanedUp_data()
