@@ -332,7 +332,11 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     QCOMPARE(lagging.now() - lagging.epoch, std::chrono::milliseconds(100) + buffer);
     QVERIFY(lagging.queuedBytes() > 0);
     QCOMPARE(player.state(), SoundPlayer::State::Draining);
+    // The second call waits for the first one's tail too: it is heard to its end on return.
+    const auto tail = std::chrono::microseconds(std::int64_t(lagging.queuedBytes() / 2) * 1000000 / 16000);
+    const auto before = lagging.now();
     QVERIFY(player.play(second));
+    QCOMPARE(lagging.now() - before, tail + std::chrono::milliseconds(100) + buffer);
     lagging.runEvents();
     QCOMPARE(lagging.heard, bytesOf(first) + bytesOf(second));
     QCOMPARE(player.state(), SoundPlayer::State::Parked);
@@ -361,9 +365,9 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     SoundPlayer behind(late);
     QVERIFY(behind.play(first));
     late.pace = 1.0;
-    const auto before = late.now();
+    const auto start = late.now();
     QVERIFY(behind.play(second));
-    QCOMPARE(late.now() - before, std::chrono::milliseconds(100) + buffer);
+    QCOMPARE(late.now() - start, std::chrono::milliseconds(100) + buffer);
     QCOMPARE(behind.backlogsDropped(), 1);
     late.runEvents();
     QCOMPARE(late.heard, bytesOf(second));
