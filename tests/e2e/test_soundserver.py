@@ -4,7 +4,6 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 
 from harness import CENTRE, PATIENCE, Board, GameTestCase, main, waitFor
@@ -71,13 +70,11 @@ class SoundServerTest(GameTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls._pulseDir = tempfile.TemporaryDirectory(prefix="velmira-e2e-pulse-")
-        cls.server = SoundServer(cls._pulseDir.name)
+        cls.server = SoundServer(cls._classDir.name)  # beside the X server's log
 
     @classmethod
     def tearDownClass(cls):
         cls.server.close()
-        cls._pulseDir.cleanup()
         super().tearDownClass()
 
     def gameEnv(self):
