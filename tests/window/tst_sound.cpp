@@ -1,7 +1,7 @@
 // tst_sound.cpp: the sounds through SDL's disk audio driver, which records what is played
 // (silence while the device is idle): a sound is heard whole and the call waits for it, one
 // device serves the run, a lost device is opened again, sound off and damaged or absurd waves
-// play nothing.
+// play nothing. A lagging or stalled server on a device of the test's own pace; the wave reader.
 #include "support.h"
 
 #include "app/frmlog.h"
