@@ -92,9 +92,12 @@ class SoundServerTest(GameTestCase):
                 # A press on the top disc clicks: the game's stream now lives on the server.
                 game.click(game.slotPoint(CENTRE, 5))
                 game.waitUntil(lambda: program in self.server.playingClients(), "the game's sound stream")
-                game.key("F7")  # sound off: a change the exit must save
                 if stop:
                     self.server.stop()
+                    # A sound into the stopped server returns by its length, so the key after
+                    # it is handled.
+                    game.click(game.slotPoint(CENTRE, 5))
+                game.key("F7")  # sound off: a change the exit must save
                 try:
                     started = time.monotonic()
                     end(game)
