@@ -299,9 +299,11 @@ def main():
             pulse = os.environ.get("VELMIRA_BENCH_PULSE_PID", "")
             if not pulse.isdigit():
                 sys.exit("exit: VELMIRA_BENCH_PULSE_PID (the sound server to stop) is not set; run bench/run.sh")
-            progress(f"exit after a sound, server stopped against running: {args.runs} runs")
+            # The end of a process is a few milliseconds of the kernel's work, as noisy as the
+            # machine: twice the runs.
+            progress(f"exit after a sound, server stopped against running: {2 * args.runs} runs")
             ratios, stalled, running, cut = [], [], [], 0
-            for _ in range(args.runs):
+            for _ in range(2 * args.runs):
                 s_ns, a = r.run_exit(int(pulse), True)
                 cut += check_sound(a, "exit")
                 b_ns, b = r.run_exit(int(pulse), False)
