@@ -4,6 +4,7 @@
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -17,8 +18,8 @@ PLAY_FILES = ("trvres.idx", "trvres.pak", "tarvohelp.hlp")
 # The replay at speed "&1" against its timer floor: 511 steps of the shortest interval, 10 ms.
 REPLAY_FLOOR_NS = 511 * 10_000_000
 SPEED2_NS = 200_000_000
-SOUND_ROWS = {"press", "dropsound", "replay2"}
-ALL = ("startup", "replay", "drop", "idle", "extract", "press", "dropsound", "replay2", "peer")
+SOUND_ROWS = {"press", "dropsound", "replay2", "exit"}
+ALL = ("startup", "replay", "drop", "idle", "extract", "press", "dropsound", "replay2", "exit", "peer")
 
 
 class Runner:
@@ -38,6 +39,49 @@ class Runner:
         with open(os.path.join(folder, "trv.ini"), "wb") as f:
             f.write(TRV_INI)
         return folder
+
+    def run_exit(self, pulse_pid, stop_server):
+        """velmira-bench exit: after its sound, the sound server stopped (SIGSTOP) or left
+        running, then the game's normal end. Returns (ns from the end of the teardown, the
+        saves included, to the end of the process, {key: [values]})."""
+        folder = self.fresh_play_folder()
+        command = [os.path.join(self.bin_dir, "velmira-bench"), "exit"]
+        proc = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        stopped = False
+        try:
+            lines = []
+            for line in proc.stdout:
+                lines.append(line)
+                if line.strip() == b"sounded=1":
+                    break
+            else:
+                sys.exit(f"velmira-bench exit: no sound\n{proc.stderr.read().decode(errors='replace')}")
+            if stop_server:
+                os.kill(pulse_pid, signal.SIGSTOP)
+                stopped = True
+            proc.stdin.write(b"\n")
+            proc.stdin.flush()
+            try:
+                out, err = proc.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                out, err = proc.communicate()
+                sys.exit(f"velmira-bench exit: did not end (server {'stopped' if stop_server else 'running'})\n"
+                         f"{err.decode(errors='replace')}")
+            ended_ns = time.monotonic_ns()
+        finally:
+            if stopped:
+                os.kill(pulse_pid, signal.SIGCONT)
+        shutil.rmtree(folder, ignore_errors=True)
+        if proc.returncode != 0:
+            sys.exit(f"velmira-bench exit: exit code {proc.returncode}\n{err.decode(errors='replace')}")
+        values = {}
+        for line in b"".join(lines).decode().splitlines() + out.decode().splitlines():
+            key, sep, value = line.partition("=")
+            if sep:
+                values.setdefault(key, []).append(int(value) if value.lstrip("-").isdigit() else value)
+        return ended_ns - one(values, "saved_ns"), values
 
     def run(self, program, *args, timeout=180):
         """Runs one program in a fresh play folder; returns (spawn time, {key: [values]})."""
@@ -250,6 +294,24 @@ def main():
                 cpus.append(one(a, "cpu_ns"))
             rows.append(Row(f"  the same after a sound, device open ({args.idle_seconds} s)", ratios, 0.01, "%",
                             f"{ms(statistics.median(cpus))} / {args.idle_seconds} s"))
+
+        if "exit" in selected:
+            pulse = os.environ.get("VELMIRA_BENCH_PULSE_PID", "")
+            if not pulse.isdigit():
+                sys.exit("exit: VELMIRA_BENCH_PULSE_PID (the sound server to stop) is not set; run bench/run.sh")
+            # The end of a process is a few milliseconds of the kernel's work, as noisy as the
+            # machine: twice the runs.
+            progress(f"exit after a sound, server stopped against running: {2 * args.runs} runs")
+            ratios, stalled, running, cut = [], [], [], 0
+            for _ in range(2 * args.runs):
+                s_ns, a = r.run_exit(int(pulse), True)
+                cut += check_sound(a, "exit")
+                b_ns, b = r.run_exit(int(pulse), False)
+                cut += check_sound(b, "exit")
+                ratios.append(s_ns / b_ns)
+                stalled.append(s_ns), running.append(b_ns)
+            rows.append(Row("exit after a sound, server stopped / server running", ratios, 1.10, "x",
+                            f"{ms(statistics.median(stalled))} / {ms(statistics.median(running))}{cut_note(cut)}"))
 
         if "extract" in selected:
             progress(f"extraction: {args.runs} runs of {args.extract_rounds} rounds")

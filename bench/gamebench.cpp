@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/picturebox.h"
 #include "platform/sound.h"
+#include "platform/soundplayer.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -85,8 +86,9 @@ void reportAudio()
     const auto current = library ? reinterpret_cast<DriverName>(dlsym(library, "SDL_GetCurrentAudioDriver")) : nullptr;
     const char *driver = current ? current() : nullptr;
     std::printf("audio_driver=%s\n", driver ? driver : "none");
-    bench::report("device_opens", soundDeviceOpens());
-    bench::report("cut_short", soundsCutShort());
+    const SoundPlayer *player = gameSoundPlayer();
+    bench::report("device_opens", player ? player->deviceOpens() : 0);
+    bench::report("cut_short", player ? player->backlogsDropped() : 0);
 }
 
 // Sees the events of an object before it handles them.
@@ -292,7 +294,7 @@ void idleMeasure(int seconds, bool afterSound)
     if (afterSound) { // the audio device then stays open, paused
         frmLog->Be1->trigger();
         play(QStringLiteral("klikk.wav"));
-        if (soundDeviceOpens() != 1)
+        if (!gameSoundPlayer() || gameSoundPlayer()->deviceOpens() != 1)
             fail("no audio device");
     }
     const qint64 cpu = bench::cpuNs();
@@ -300,6 +302,25 @@ void idleMeasure(int seconds, bool afterSound)
     bench::settle(seconds * 1000);
     bench::report("cpu_ns", bench::cpuNs() - cpu);
     bench::report("wall_ns", bench::monotonicNs() - wall);
+    application->terminate();
+}
+
+// --- exit: after a sound, the driver may stop the sound server; then the normal teardown ---
+
+// Plays the click, lets the device settle (paused between sounds), says so, and ends the game
+// once the driver answers on standard input (after stopping the server or not). The end of the
+// teardown is reported by runWindowed; the driver times from there to the end of the process.
+void exitMeasure()
+{
+    frmLog->Be1->trigger();
+    play(QStringLiteral("klikk.wav"));
+    bench::settle(300);
+    reportAudio();
+    std::printf("sounded=1\n");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        fail("no answer from the driver");
     application->terminate();
 }
 
@@ -331,6 +352,8 @@ int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
                 dropMeasure(count, mode == "dropsound");
             else if (mode == "press")
                 pressMeasure(count);
+            else if (mode == "exit")
+                exitMeasure();
             else
                 idleMeasure(count, mode == "idlesound");
         });
@@ -338,8 +361,12 @@ int runWindowed(int argc, char *argv[], const QByteArray &mode, int count)
     startWatchdog(mode.startsWith("idle") ? count + 60 : 120);
     showMainWindow();
     application->run();
-    destroyWindows();
-    closePack();
+    destroyWindows(); // the saves
+    closePack(); // the extraction folder removed
+    if (mode == "exit") {
+        bench::report("saved_ns", bench::monotonicNs());
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -435,12 +462,12 @@ int main(int argc, char *argv[])
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     if (mode == "extract")
         return runExtract(argc, argv, count ? count : 40);
-    if (mode == "startup" || mode == "show" || mode == "replay" || mode == "replay2")
+    if (mode == "startup" || mode == "show" || mode == "replay" || mode == "replay2" || mode == "exit")
         return runWindowed(argc, argv, mode, 0);
     if (mode == "drop" || mode == "dropsound" || mode == "press")
         return runWindowed(argc, argv, mode, count ? count : 10);
     if (mode == "idle" || mode == "idlesound")
         return runWindowed(argc, argv, mode, count ? count : 10);
-    std::fprintf(stderr, "usage: velmira-bench startup|show|replay|replay2|drop [pairs]|dropsound [pairs]|press [presses]|idle [seconds]|idlesound [seconds]|extract [rounds]\n");
+    std::fprintf(stderr, "usage: velmira-bench startup|show|replay|replay2|drop [pairs]|dropsound [pairs]|press [presses]|idle [seconds]|idlesound [seconds]|exit|extract [rounds]\n");
     return 2;
 }

@@ -69,6 +69,8 @@ for _ in $(seq 100); do
 done
 [ -S "$work/pulse-runtime/pulse/native" ] || { echo "PulseAudio did not start" >&2; exit 1; }
 export PULSE_SERVER="unix:$work/pulse-runtime/pulse/native"
+# The exit row stops the server (SIGSTOP) after a sound, and lets it go on after the exit.
+export VELMIRA_BENCH_PULSE_PID=$pulse_pid
 # A stream of silence at 10 ms keeps the null sink running at a desktop's latency, as a sound
 # card's sink runs: idle, the null sink sleeps up to 2 s at a time, and a new stream's first
 # samples would wait for it to wake.

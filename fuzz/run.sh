@@ -19,8 +19,7 @@ cmake --build "$build" -j2 --target fuzz_all >"$build/build.log" 2>&1 ||
 "$build/fuzz/fuzz_seeds" "$build/play" "$root/fuzz" "$build" || exit 1
 
 # An allocation of 2000 MB or more fails, as without overcommit, and the code must cope; below
-# libFuzzer's own limit of 2048 MB. SDL's wave loader allocates a data chunk's declared size
-# (up to 4 GB) before reading it.
+# libFuzzer's own limit of 2048 MB.
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=2000:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}
 common=(-timeout=10 -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1)

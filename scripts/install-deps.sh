@@ -14,6 +14,8 @@ packages=(
   debhelper autopkgtest x11-apps
   # the screen reader's end-to-end test: the accessibility bus, its Python client, a private session bus
   at-spi2-core python3-pyatspi dbus-daemon
+  # a private sound server for the e2e test of a stalled server (test_soundserver.py)
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

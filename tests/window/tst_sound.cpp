@@ -1,7 +1,7 @@
 // tst_sound.cpp: the sounds through SDL's disk audio driver, which records what is played
 // (silence while the device is idle): a sound is heard whole and the call waits for it, one
 // device serves the run, a lost device is opened again, sound off and damaged or absurd waves
-// play nothing.
+// play nothing. A lagging or stalled server on a device of the test's own pace; the wave reader.
 #include "support.h"
 
 #include "app/frmlog.h"
@@ -10,6 +10,7 @@
 #include "pack/sound.h"
 #include "platform/picturebox.h"
 #include "platform/sound.h"
+#include "platform/soundplayer.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -124,6 +125,90 @@ QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBy
     return file;
 }
 
+// A device on a clock of the test's own: time moves only when the player waits, and the
+// server behind the device takes the samples at `pace` times their speed (0: stalled). What
+// it took is `heard`; the player's checks from the event loop run in runEvents().
+class PacedOutput final : public AudioOutput
+{
+public:
+    explicit PacedOutput(double pace) : pace(pace) {}
+
+    int open(const Wave &format, int frames) override
+    {
+        ++opens;
+        bytesPerSecond = double(frameBytes(format.format, format.channels)) * format.frequency;
+        return frames;
+    }
+    void close() override {}
+    bool queue(const std::vector<std::uint8_t> &samples) override
+    {
+        queued.append(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size()));
+        return true;
+    }
+    std::size_t queuedBytes() override { return std::size_t(queued.size()); }
+    void clearQueue() override { queued.clear(); }
+    bool lost() override { return false; }
+    void resume() override { running = true; }
+    void park() override { running = false; }
+    Clock::time_point now() override { return clock; }
+    void sleepUntil(Clock::time_point when) override { advance(when); }
+    bool later(Clock::duration delay, std::function<void()> check) override
+    {
+        checks.push_back({clock + delay, std::move(check)});
+        return true;
+    }
+
+    // Runs the checks in the order of their time, the clock moving to each.
+    void runEvents()
+    {
+        while (!checks.empty()) {
+            const auto next = std::min_element(checks.begin(), checks.end(),
+                                               [](const auto &a, const auto &b) { return a.first < b.first; });
+            const auto [when, check] = *next;
+            checks.erase(next);
+            advance(std::max(when, clock));
+            check();
+        }
+    }
+
+    const Clock::time_point epoch{};
+    double pace;
+    QByteArray heard;
+    int opens = 0;
+
+private:
+    void advance(Clock::time_point to)
+    {
+        if (running) {
+            credit += pace * bytesPerSecond * std::chrono::duration<double>(to - clock).count();
+            const qsizetype taken = std::min(queued.size(), qsizetype(credit));
+            heard += queued.first(taken);
+            queued.remove(0, taken);
+            credit = queued.isEmpty() ? 0.0 : credit - double(taken);
+        }
+        clock = to;
+    }
+
+    Clock::time_point clock{};
+    double bytesPerSecond = 0;
+    double credit = 0;
+    bool running = false;
+    QByteArray queued;
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> checks;
+};
+
+// Mono 16-bit samples of one value, `ms` long.
+Wave tone(quint32 rate, quint32 ms, char fill)
+{
+    return *loadWave(waveFile(rate, 1, 16, rate * ms / 1000 * 2, fill));
+}
+
+int deviceOpens()
+{
+    const SoundPlayer *player = gameSoundPlayer();
+    return player ? player->deviceOpens() : 0;
+}
+
 } // namespace
 
 class TestSound : public QObject
@@ -141,6 +226,8 @@ private slots:
     void pickUpClicks();
     void waveLimits_data();
     void waveLimits();
+    void waveReader_data();
+    void waveReader();
     void badWaveIsSilentAndCleanedUp_data();
     void badWaveIsSilentAndCleanedUp();
 };
@@ -175,7 +262,7 @@ void TestSound::tenSoundsOneDeviceEachWaitedFor()
     folder.write("trv.ini", settingsWith("on", "500"));
     QVERIFY(startGame());
     const Wave sounds[2] = {member("klikk.wav"), member("korong.wav")};
-    const int opensBefore = soundDeviceOpens();
+    const int opensBefore = deviceOpens();
     const qint64 from = mark();
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
@@ -185,7 +272,7 @@ void TestSound::tenSoundsOneDeviceEachWaitedFor()
         QVERIFY2(took >= qint64(sounds[i % 2].seconds() * 1e9), qPrintable(QString::number(took)));
     }
     // The device is opened by the first sound of the run and only then.
-    QCOMPARE(soundDeviceOpens(), opensBefore == 0 ? 1 : opensBefore);
+    QCOMPARE(deviceOpens(), opensBefore == 0 ? 1 : opensBefore);
     // Each sound is heard whole, one after the other, never over the one before.
     QVERIFY(heard(from, bytesOf(sounds[1])));
     const QByteArray heard = settled(from);
@@ -213,70 +300,78 @@ void TestSound::lostDeviceIsOpenedAgain()
     // while the tone plays, opened again at once and lost again.
     qputenv("SDL_DISKAUDIOFILE", "/dev/full");
     const auto restore = qScopeGuard([] { qputenv("SDL_DISKAUDIOFILE", recording); });
-    const int opens = soundDeviceOpens();
+    const int opens = deviceOpens();
     QVERIFY(!sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
-    QCOMPARE(soundDeviceOpens(), opens + 2);
+    QCOMPARE(deviceOpens(), opens + 2);
     // Back to a working device: the next sound opens it, is heard and waited for.
     qputenv("SDL_DISKAUDIOFILE", recording);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
     QVERIFY(timer.elapsed() >= 500);
-    QCOMPARE(soundDeviceOpens(), opens + 3);
+    QCOMPARE(deviceOpens(), opens + 3);
     QVERIFY(heard(0, tone.mid(44), 11025)); // a reopened recording starts anew
     // The pack's sounds take the device back to their format.
     play(QStringLiteral("klikk.wav"));
-    QCOMPARE(soundDeviceOpens(), opens + 4);
+    QCOMPARE(deviceOpens(), opens + 4);
     QVERIFY(heard(0, bytesOf(member("klikk.wav"))));
     endGame();
 }
 
 void TestSound::laggingServerIsHeardWholeStalledOneDropped()
 {
-    PlayFolder folder;
-    folder.write("trv.ini", settingsWith("on", "500"));
-    RunningGame game;
-    QVERIFY(game.start());
-    // Tones at 16 kHz, a format of their own, so each delay below gets a device of its own. The
-    // device's buffer is 32 frames, 2 ms; the disk driver takes one every SDL_DISKAUDIODELAY ms.
-    const QByteArray first = waveFile(16000, 1, 16, 3200, '\x21'); // 100 ms
-    const QByteArray second = waveFile(16000, 1, 16, 3200, '\x42');
-    folder.write("first.wav", first);
-    folder.write("second.wav", second);
-    const QByteArray firstPath = QFile::encodeName(folder.path("first.wav"));
-    const QByteArray secondPath = QFile::encodeName(folder.path("second.wav"));
-    const auto restore = qScopeGuard([] { qunsetenv("SDL_DISKAUDIODELAY"); });
+    const Wave first = tone(16000, 100, 0x21);
+    const Wave second = tone(16000, 100, 0x42);
+    const auto buffer = std::chrono::microseconds(2000); // 32 frames at 16 kHz
 
-    // A server that takes the samples at two thirds of their pace: what it has not taken when a
-    // call returns plays on before the next sound, and nothing is cut.
-    qputenv("SDL_DISKAUDIODELAY", "3");
-    const int cut = soundsCutShort();
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(sndPlaySoundA(firstPath.constData(), SND_NOSTOP));
-    QVERIFY2(timer.elapsed() >= 100, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(sndPlaySoundA(secondPath.constData(), SND_NOSTOP));
-    flush(16000);
-    const QByteArray lagged = heardSince(0); // the new device began the recording anew
-    const qsizetype firstAt = lagged.indexOf(first.mid(44));
-    QVERIFY2(firstAt >= 0, "the first tone was cut");
-    QVERIFY2(lagged.indexOf(second.mid(44), firstAt + 3200) >= 0, "the second tone was cut or overlapped the first");
-    QCOMPARE(soundsCutShort(), cut);
+    // A server that takes the samples at four fifths of their pace: what it has not taken when
+    // a call returns plays on before the next sound, and nothing is cut.
+    PacedOutput lagging(0.8);
+    SoundPlayer player(lagging);
+    QVERIFY(player.play(first));
+    QCOMPARE(lagging.now() - lagging.epoch, std::chrono::milliseconds(100) + buffer);
+    QVERIFY(lagging.queuedBytes() > 0);
+    QCOMPARE(player.state(), SoundPlayer::State::Draining);
+    // The second call waits for the first one's tail too: it is heard to its end on return.
+    const auto tail = std::chrono::microseconds(std::int64_t(lagging.queuedBytes() / 2) * 1000000 / 16000);
+    const auto before = lagging.now();
+    QVERIFY(player.play(second));
+    QCOMPARE(lagging.now() - before, tail + std::chrono::milliseconds(100) + buffer);
+    lagging.runEvents();
+    QCOMPARE(lagging.heard, bytesOf(first) + bytesOf(second));
+    QCOMPARE(player.state(), SoundPlayer::State::Parked);
+    QCOMPARE(player.backlogsDropped(), 0);
+    QCOMPARE(lagging.opens, 1);
 
-    // A server that has stalled (a tone at 12 kHz, so a device of its own): the call is not
-    // held up by it, and what the server did not take goes. Taking the tone's 50 buffers at
-    // 400 ms each would take 20 s.
-    folder.write("third.wav", waveFile(12000, 1, 16, 2400, '\x63')); // 100 ms
-    const QByteArray thirdPath = QFile::encodeName(folder.path("third.wav"));
-    qputenv("SDL_DISKAUDIODELAY", "400");
-    const int opens = soundDeviceOpens();
-    timer.restart();
-    QVERIFY(sndPlaySoundA(thirdPath.constData(), SND_NOSTOP));
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(soundDeviceOpens(), opens + 1);
-    QCOMPARE(soundsCutShort(), cut);
-    QTRY_COMPARE(soundsCutShort(), cut + 1);
-    game.end();
+    // A server that has stalled: the call is not held up by it, and what the server did not
+    // take goes 50 ms after its time; the next sound plays on its own once the server wakes.
+    PacedOutput stalled(0.0);
+    SoundPlayer stuck(stalled);
+    QVERIFY(stuck.play(first));
+    QCOMPARE(stalled.now() - stalled.epoch, std::chrono::milliseconds(100) + buffer);
+    stalled.runEvents();
+    QCOMPARE(stuck.backlogsDropped(), 1);
+    QCOMPARE(stuck.state(), SoundPlayer::State::Parked);
+    QCOMPARE(stalled.queuedBytes(), std::size_t(0));
+    QVERIFY(stalled.now() - stalled.epoch >= std::chrono::milliseconds(150) + buffer);
+    stalled.pace = 1.0;
+    QVERIFY(stuck.play(second));
+    stalled.runEvents();
+    QCOMPARE(stalled.heard, bytesOf(second));
+
+    // A backlog of a stalled server longer than 50 ms when the next sound comes is dropped
+    // then, and the next sound waits only for itself.
+    PacedOutput late(0.0);
+    SoundPlayer behind(late);
+    QVERIFY(behind.play(first));
+    late.pace = 1.0;
+    const auto start = late.now();
+    QVERIFY(behind.play(second));
+    QCOMPARE(late.now() - start, std::chrono::milliseconds(100) + buffer);
+    QCOMPARE(behind.backlogsDropped(), 1);
+    late.runEvents();
+    QCOMPARE(late.heard, bytesOf(second));
+    QCOMPARE(late.opens, 1);
 }
 
 void TestSound::soundOffTouchesNothing()
@@ -289,11 +384,11 @@ void TestSound::soundOffTouchesNothing()
     folder.write("trv.ini", settingsWith("off", "500"));
     QVERIFY(startGame());
     const qint64 from = quietMark();
-    const int opens = soundDeviceOpens();
+    const int opens = deviceOpens();
     dragDisc(frmLog->centerSlots[4], frmLog->leftSlots[0]);
     QCOMPARE(GameState.moveCount, 1);
     QVERIFY(silent(settled(from)));
-    QCOMPARE(soundDeviceOpens(), opens);
+    QCOMPARE(deviceOpens(), opens);
     endGame();
 }
 
@@ -365,6 +460,73 @@ void TestSound::waveLimits()
     QCOMPARE(loadWave(wave).has_value(), accepted);
 }
 
+namespace {
+
+QByteArray le(quint32 value, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        out[i] = char(value >> (8 * i));
+    return out;
+}
+
+QByteArray chunk(const char *id, const QByteArray &body, quint32 size = 0)
+{
+    const QByteArray padded = body.size() % 2 ? body + '\0' : body;
+    return QByteArray(id) + le(size ? size : quint32(body.size()), 4) + padded;
+}
+
+QByteArray fmtChunk(quint16 tag, quint16 channels, quint32 rate, quint16 bits, const QByteArray &extension = {})
+{
+    const quint16 frame = quint16(channels * bits / 8);
+    return chunk("fmt ", le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * frame, 4) + le(frame, 2) + le(bits, 2)
+                             + extension);
+}
+
+QByteArray riff(const QByteArray &chunks)
+{
+    return "RIFF" + le(quint32(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+} // namespace
+
+void TestSound::waveReader_data()
+{
+    // SDL's format numbers: AUDIO_S16LSB, AUDIO_S32LSB, AUDIO_F32LSB; 0: refused.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("samples");
+    const QByteArray six("\x01\x02\x03\x04\x05\x06", 6);
+    QTest::newRow("24-bit, widened to 32") << riff(fmtChunk(1, 1, 8000, 24) + chunk("data", six)) << 0x8020
+                                           << QByteArray("\0\x01\x02\x03\0\x04\x05\x06", 8);
+    QTest::newRow("float") << riff(fmtChunk(3, 1, 8000, 32) + chunk("data", six.left(4))) << 0x8120 << six.left(4);
+    const QByteArray pcmGuid = le(1, 2) + QByteArray::fromHex("000000001000800000aa00389b71");
+    QTest::newRow("extensible PCM") << riff(fmtChunk(0xFFFE, 1, 8000, 16, le(22, 2) + le(16, 2) + le(4, 4) + pcmGuid)
+                                            + chunk("data", six))
+                                    << 0x8010 << six;
+    QTest::newRow("odd chunk before fmt") << riff(chunk("LIST", "abc") + fmtChunk(1, 1, 8000, 16) + chunk("data", six))
+                                          << 0x8010 << six;
+    QTest::newRow("data longer than the file: whole frames")
+        << riff(fmtChunk(1, 2, 8000, 16) + chunk("data", six, 400)).chopped(1) << 0x8010 << six.left(4);
+    QTest::newRow("block size not a frame") << riff(fmtChunk(1, 1, 8000, 16).replace(20, 1, "\x04") /* block align */ + chunk("data", six))
+                                            << 0 << QByteArray();
+    QTest::newRow("A-law") << riff(fmtChunk(6, 1, 8000, 8) + chunk("data", six)) << 0 << QByteArray();
+    QTest::newRow("no data chunk") << riff(fmtChunk(1, 1, 8000, 16)) << 0 << QByteArray();
+}
+
+void TestSound::waveReader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, format);
+    QFETCH(QByteArray, samples);
+    const std::optional<Wave> wave = loadWave(file);
+    QCOMPARE(wave.has_value(), format != 0);
+    if (wave) {
+        QCOMPARE(int(wave->format), format);
+        QCOMPARE(bytesOf(*wave), samples);
+    }
+}
+
 void TestSound::badWaveIsSilentAndCleanedUp_data()
 {
     QTest::addColumn<QByteArray>("wave");
@@ -387,10 +549,10 @@ void TestSound::badWaveIsSilentAndCleanedUp()
     folder.write("trv.ini", settingsWith("on", "500"));
     QVERIFY(startGame());
     const qint64 from = quietMark();
-    const int opens = soundDeviceOpens();
+    const int opens = deviceOpens();
     play(QStringLiteral("korong.wav"));
     QVERIFY(silent(settled(from)));
-    QCOMPARE(soundDeviceOpens(), opens);
+    QCOMPARE(deviceOpens(), opens);
     QVERIFY(QDir(memberDirectory()).entryList(QDir::Files).isEmpty());
     endGame();
 }
