@@ -5,6 +5,8 @@ import os
 import shutil
 import signal
 import stat
+import subprocess
+import time
 
 import harness
 from harness import LEFT, GameTestCase, resultRecord, settingsText
@@ -73,6 +75,60 @@ class SessionTest(GameTestCase):
                 self.assertEqual(self.read("trv.ini"), AFTER)
                 self.assertEqual(self.read("eredm.dat"), RECORDS[1])
                 self.assertEqual(self.extractionDirs(), [])
+
+    def test_endSignalWithAFailingSaveShowsNoBox(self):
+        """The save fails at a session end: each failure on standard error in Hungarian, the old
+        files whole, and the process ends at once with code 1 (no box waits for a click)."""
+
+        def protectedSettings():
+            os.chmod(self.path("trv.ini"), 0o444)
+            return RECORDS[1], ["A fájl írásvédett: trv.ini"]
+
+        def fullDisk():
+            # The play folder on a small file system of its own, filled after the start.
+            if os.geteuid() != 0:
+                self.skipTest("needs root to mount a small file system")
+            saved = {n: self.read(n) for n in os.listdir(self.play)}
+            shutil.rmtree(self.play)
+            os.mkdir(self.play)
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", self.play], check=True)
+            self.addCleanup(subprocess.run, ["umount", "-l", self.play], check=False)
+            for name, data in saved.items():
+                self.write(name, data)
+            return b"".join(RECORDS), ["trv.ini", "eredm.dat", "nincs elég hely a lemezen"]
+
+        def fill():
+            with open(self.path("filler"), "wb", buffering=0) as f:
+                for size in (4096, 1):
+                    try:
+                        while True:
+                            f.write(b"x" * size)
+                    except OSError:
+                        pass
+
+        for label, prepare in [("protected trv.ini", protectedSettings), ("full disk", fullDisk)]:
+            with self.subTest(label):
+                self.newFolder()
+                self.write("trv.ini", BEFORE)
+                self.write("eredm.dat", b"".join(RECORDS))
+                results, told = prepare()
+                game = self.startPrepared()
+                if label == "full disk":
+                    fill()
+                self.changeSettingsAndResults(game)
+                game.process.send_signal(signal.SIGTERM)
+                sent = time.monotonic()
+                self.assertEqual(game.waitExit(), 1)
+                # A liveness bound: the exit waited on no box.
+                self.assertLess(time.monotonic() - sent, 2.0)
+                self.assertEqual(self.read("trv.ini"), BEFORE)
+                self.assertEqual(self.read("eredm.dat"), results)
+                self.assertEqual(self.leftovers(self.play), [])
+                game.log.flush()
+                with open(game.log.name, "rb") as f:
+                    output = f.read().decode("utf-8", "replace")
+                for text in told:
+                    self.assertIn(text, output)
 
     def test_oneCopyPerFolder(self):
         self.write("eredm.dat", b"".join(RECORDS))
