@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   python3
   desktop-file-utils appstream lintian dpkg-dev file
+  # A real X session manager for the session restore test (xsm; iceauth for its ICE set-up).
+  x11-session-utils x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,7 @@ import subprocess
 import time
 
 import harness
-from harness import LEFT, GameTestCase, resultRecord, settingsText
+from harness import LEFT, Board, GameTestCase, resultRecord, settingsText
 
 PANEL_POINT = (10, 60)
 YELLOW = (255, 255, 0)
@@ -129,6 +129,57 @@ class SessionTest(GameTestCase):
                     output = f.read().decode("utf-8", "replace")
                 for text in told:
                     self.assertIn(text, output)
+
+    def sessionFile(self):
+        """The restart command of the one client in xsm's saved session, or None."""
+        try:
+            with open(os.path.join(self.home, ".XSM-Default"), encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except FileNotFoundError:
+            return None
+        if "RestartCommand" not in lines:
+            return None
+        values = lines[lines.index("RestartCommand") + 2:]
+        command = [v[1:] for v in values[:next((i for i, v in enumerate(values) if not v.startswith("\t")),
+                                               len(values))]]
+        return command if "RestartStyleHint" in lines else None
+
+    def test_restoredSessionStartsInThePlayFolder(self):
+        """A real session manager (xsm) starts the game in the play folder, saves the session on
+        SIGUSR1; the restart command it keeps, run from the session manager's own folder as a
+        restored session does, starts the game on the files of its play folder."""
+        if not shutil.which("xsm") or not shutil.which("iceauth"):
+            self.skipTest("needs xsm (x11-session-utils) and iceauth (x11-xserver-utils)")
+        self.write("trv.ini", settingsText(sound="off", bg="clYellow", difficulty=1))
+        with open(os.path.join(self.home, ".xsmstartup"), "w") as f:
+            f.write(f"env -C {self.play} {harness.PROGRAM}\n")
+        env = dict(self.gameEnv(), HOME=self.home)
+        log = open(os.path.join(self.home, "..", "xsm.log"), "wb")
+        manager = subprocess.Popen(["xsm"], cwd=self.home, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=subprocess.STDOUT)
+
+        def endManager():
+            manager.kill()
+            manager.wait()
+            log.close()
+        self.addCleanup(endManager)
+        d = self.x.display
+        first = harness.waitFor(lambda: next((w for w in d.topLevels() if d.title(w) == "Velmira"
+                                              and "_NET_WM_WINDOW_TYPE_DIALOG" not in d.windowTypes(w)), None),
+                                harness.PATIENCE, "the game started by xsm")
+        pid = d.pid(first)
+        manager.send_signal(signal.SIGUSR1)
+        command = harness.waitFor(self.sessionFile, harness.PATIENCE, "xsm's saved session")
+        os.kill(pid, signal.SIGTERM)
+        harness.waitFor(lambda: not os.path.exists(f"/proc/{pid}")
+                        or open(f"/proc/{pid}/stat").read().split(") ")[1][0] == "Z",
+                        harness.PATIENCE, "the first game to end")
+
+        restored = self.launch(argv=command, cwd=self.home)
+        restored.waitBoard(Board.tower(5))
+        restored.waitUntil(lambda: restored.pixel(PANEL_POINT) == YELLOW, "the stored background")
+        self.quit(restored)
+        self.assertEqual(os.listdir(self.home).count("trv.ini"), 0)
 
     def test_oneCopyPerFolder(self):
         self.write("eredm.dat", b"".join(RECORDS))
