@@ -5,6 +5,7 @@
 
 #include "app/frmlog.h"
 #include "app/startup.h"
+#include "platform/application.h"
 #include "platform/ioerror.h"
 #include "platform/textfile.h"
 #include "store/results.h"
@@ -47,6 +48,7 @@ private slots:
     void messagesOfBadFiles();
     void errorReasonsInHungarian();
     void sessionQuitRequestSaves();
+    void afterTheSessionEndAFailureIsNoBox();
     void demoScriptNeverWrittenThroughALink();
     void removalThroughLinksAndProtection();
 };
@@ -144,6 +146,19 @@ void TestDesktopSafety::sessionQuitRequestSaves()
     installSessionSave();
     QVERIFY(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, qApp, nullptr));
     QVERIFY(QObject::disconnect(qApp, &QGuiApplication::saveStateRequest, qApp, nullptr));
+}
+
+void TestDesktopSafety::afterTheSessionEndAFailureIsNoBox()
+{
+    // A signal ended the session: nobody may be there to answer a box.
+    Application ended;
+    Application *const running = application;
+    application = &ended;
+    ended.endSession();
+    const QString shown = answerMessageBox([] { showErrorBox(QStringLiteral("A fájl írásvédett: trv.ini")); });
+    application = running;
+    QVERIFY2(shown.isNull(), qPrintable(shown));
+    QVERIFY(ended.endFailed());
 }
 
 void TestDesktopSafety::demoScriptNeverWrittenThroughALink()
