@@ -49,6 +49,7 @@ private slots:
     void errorReasonsInHungarian();
     void sessionQuitRequestSaves();
     void afterTheSessionEndAFailureIsNoBox();
+    void displayLossIsKnownByQtsReport();
     void demoScriptNeverWrittenThroughALink();
     void removalThroughLinksAndProtection();
 };
@@ -159,6 +160,23 @@ void TestDesktopSafety::afterTheSessionEndAFailureIsNoBox()
     application = running;
     QVERIFY2(shown.isNull(), qPrintable(shown));
     QVERIFY(ended.endFailed());
+}
+
+void TestDesktopSafety::displayLossIsKnownByQtsReport()
+{
+    // The warnings of Qt 6's xcb and Wayland plug-ins, which then end the process themselves.
+    const struct
+    {
+        const char *message, *kind;
+    } cases[] = {
+        {"The X11 connection broke (error 1). Did the X11 server die?", "X11"},
+        {"The Wayland connection broke. Did the Wayland compositor die?", "Wayland"},
+        {"The Wayland connection experienced a fatal error: Protocol error", "Wayland"},
+        {"QXcbConnection: XCB error: 3 (BadWindow)", nullptr},
+        {"Wayland does not support QWindow::requestActivate()", nullptr},
+    };
+    for (const auto &c : cases)
+        QCOMPARE(displayLossKind(QString::fromLatin1(c.message)), c.kind);
 }
 
 void TestDesktopSafety::demoScriptNeverWrittenThroughALink()
