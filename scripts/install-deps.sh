@@ -12,6 +12,8 @@ packages=(
   desktop-file-utils appstream lintian dpkg-dev file
   # A real X session manager for the session restore test (xsm; iceauth for its ICE set-up).
   x11-session-utils x11-xserver-utils
+  # A headless Wayland compositor and Qt's Wayland plug-in for the display loss test.
+  weston qt6-wayland
 )
 missing=()
 for p in "${packages[@]}"; do
