@@ -10,8 +10,10 @@
 #include "store/dlgwin.h"
 #include "store/frmed.h"
 #include "store/frmered.h"
+#include "store/results.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
@@ -22,10 +24,13 @@
 #include <QResource>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +44,10 @@ Application theApplication;
 // Held open for the life of the process; the kernel drops the lock when the process ends,
 // however it ends.
 int playFolderLock = -1;
+
+// Set once the creation step has loaded everything: from then on a save writes back what was
+// loaded.
+bool gameLoaded = false;
 
 const QByteArrayView savedFiles[] = {".trv.ini.", ".eredm.dat."};
 
@@ -81,13 +90,72 @@ void saveForSession()
     });
 }
 
+QStringList restartCommandIn(const QByteArray &folder, const QString &program, const QStringList &qtCommand)
+{
+    // Qt hands each word to the session manager cut to its length in UTF-16 units, so a word
+    // beyond ASCII would arrive cut short; and env takes a word with '=' for a variable.
+    const auto plain = [](const QString &word) {
+        return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+        });
+    };
+    QString env = QStringLiteral("/usr/bin/env");
+    if (!QFileInfo(env).isExecutable())
+        env = QStandardPaths::findExecutable(QStringLiteral("env"));
+    if (qtCommand.isEmpty() || env.isEmpty() || !folder.startsWith('/') || !program.startsWith(QLatin1Char('/'))
+        || program.contains(QLatin1Char('=')))
+        return {};
+    QStringList command{env, QStringLiteral("-C"), QString::fromLatin1(folder), program};
+    command += qtCommand.mid(1);
+    if (!std::all_of(command.begin(), command.end(), plain))
+        return {};
+    return command;
+}
+
 void installSessionSave()
 {
 #ifndef QT_NO_SESSIONMANAGER
-    const auto save = [](QSessionManager &) { saveForSession(); };
+    const auto save = [](QSessionManager &manager) {
+        // The session manager starts a restored client in a folder of its own.
+        QByteArray folder(4096, '\0');
+        const QStringList command = ::getcwd(folder.data(), size_t(folder.size()))
+            ? restartCommandIn(QByteArray(folder.constData()), QCoreApplication::applicationFilePath(),
+                               manager.restartCommand())
+            : QStringList();
+        if (command.isEmpty())
+            manager.setRestartHint(QSessionManager::RestartNever);
+        else
+            manager.setRestartCommand(command);
+        saveForSession();
+    };
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, save);
     QObject::connect(qApp, &QGuiApplication::saveStateRequest, qApp, save);
 #endif
+}
+
+void saveOnDisplayLoss(const char *kind)
+{
+    QStringList saved, failed;
+    const auto attempt = [&](const char *name, void (*save)()) {
+        try {
+            save();
+            saved << QLatin1String(name);
+        } catch (const std::exception &e) {
+            failed << QString::fromUtf8(e.what()).replace(QLatin1Char('\n'), QLatin1String("; "));
+        }
+    };
+    if (gameLoaded && frmLog) {
+        attempt("trv.ini", [] { frmLog->saveSettings(); });
+        if (!resultsFileKept())
+            attempt("eredm.dat", saveResults);
+    }
+    closePack();
+    QString line = QStringLiteral("Velmira: megszakadt a kapcsolat a képernyővel (%1); ").arg(QLatin1String(kind));
+    line += saved.isEmpty() ? QStringLiteral("semmi sem lett mentve") : QStringLiteral("mentve: ") + saved.join(QLatin1String(", "));
+    if (!failed.isEmpty())
+        line += QStringLiteral("; nem sikerült: ") + failed.join(QLatin1String("; "));
+    line += QLatin1Char('.');
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
 void initApplication()
@@ -101,9 +169,14 @@ void initApplication()
     QIcon icon;
     for (int size : {VELMIRA_WINDOW_ICON_SIZES}) {
         const QResource raw(QStringLiteral(":/icon-%1.argb").arg(size));
-        if (raw.isValid() && raw.compressionAlgorithm() == QResource::NoCompression && raw.size() == qint64(size) * size * 4)
-            icon.addPixmap(QPixmap::fromImage(
-                QImage(raw.data(), size, size, size * 4, QImage::Format_ARGB32_Premultiplied)));
+        if (!raw.isValid() || raw.compressionAlgorithm() != QResource::NoCompression || raw.size() != qint64(size) * size * 4)
+            continue;
+        // Copied: a resource lies at any byte offset, and QImage needs its words aligned.
+        QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+        if (picture.sizeInBytes() != raw.size())
+            continue;
+        std::memcpy(picture.bits(), raw.data(), size_t(raw.size()));
+        icon.addPixmap(QPixmap::fromImage(picture));
     }
     QApplication::setWindowIcon(icon);
     QApplication::setFont(uiFont(11));
@@ -172,10 +245,12 @@ int runVelmira()
         return 1;
     }
     installEndSignals();
+    installDisplayLossWatch(saveOnDisplayLoss);
     if (!createWindows()) {
         closePack();
         return 1;
     }
+    gameLoaded = true;
     installSessionSave();
     if (!application->endRequested()) {
         showMainWindow();
@@ -183,5 +258,6 @@ int runVelmira()
     }
     destroyWindows();
     closePack();
-    return 0;
+    // A save that failed after the end of the session was told on standard error, not in a box.
+    return application->endFailed() ? 1 : 0;
 }

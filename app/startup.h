@@ -2,6 +2,8 @@
 // teardown in reverse order.
 #pragma once
 
+#include <QStringList>
+
 class QApplication;
 
 // Sets up the application object (title, help file, fonts). Call once, after QApplication.
@@ -22,8 +24,18 @@ enum class PlayFolderLock { Owned, Busy, Unavailable };
 PlayFolderLock lockPlayFolder();
 // The settings and results saves, the game going on; a failure is shown in the error box.
 void saveForSession();
-// The session manager's quit and save requests run saveForSession.
+// The session manager's quit and save requests run saveForSession, and its save request
+// gets a restart command that starts the game in this play folder.
 void installSessionSave();
+// The command that restarts the program in folder: Qt's restart command (the program and its
+// session arguments) with its program replaced by program and run through `env -C folder`.
+// Empty when that cannot be said: the session manager then must not restart the game.
+QStringList restartCommandIn(const QByteArray &folder, const QString &program, const QStringList &qtCommand);
+
+// The end of the process when the display is gone: the settings and results saved (as the
+// close box would, without a window), the extraction folder removed, and one line on
+// standard error that says so. Makes no GUI call.
+void saveOnDisplayLoss(const char *kind);
 
 // The whole program: start-up, event loop, teardown. Returns the exit code.
 int runVelmira();

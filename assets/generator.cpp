@@ -1,6 +1,7 @@
-// velmira-assets <playDir> <resDir> <iconSize,...>: draws, encodes and checks Velmira's pictures,
-// sounds and resource pack and the icons of the sizes given (and icon.png) at build time; exits
-// non-zero with a message on stderr if anything is wrong.
+// velmira-assets <playDir> <resDir> <iconSize,...> <rawIconSize,...>: draws, encodes and checks
+// Velmira's pictures, sounds and resource pack, the icons of the sizes given (and icon.png) and the
+// raw pixels of the window icon's sizes at build time; exits non-zero with a message on stderr if
+// anything is wrong.
 #include "artwork.h"
 #include "jpegcodec.h"
 #include "respack.h"
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -230,7 +232,7 @@ void verifyIcon(const QString &path, int size)
           QStringLiteral("%1 has no transparent background").arg(path));
 }
 
-void run(const QString &playDir, const QString &resDir, const QList<int> &iconSizes)
+void run(const QString &playDir, const QString &resDir, const QList<int> &iconSizes, const QList<int> &rawSizes)
 {
     for (const QString &dir : {playDir, resDir})
         check(QDir().mkpath(dir), QStringLiteral("cannot create directory %1").arg(dir));
@@ -260,7 +262,7 @@ void run(const QString &playDir, const QString &resDir, const QList<int> &iconSi
         ResPack::saveFile(res.filePath(iconName(size)), encodePng(scaled));
         // The window icon's sizes go into the program as they are painted, premultiplied
         // ARGB32 words in this machine's byte order, so that starting it decodes nothing.
-        if (size != icon.width()) {
+        if (rawSizes.contains(size)) {
             const QImage raw = scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             ResPack::saveFile(res.filePath(QStringLiteral("icon-%1.argb").arg(size)),
                               QByteArray(reinterpret_cast<const char *>(raw.constBits()), raw.sizeInBytes()));
@@ -296,28 +298,37 @@ void run(const QString &playDir, const QString &resDir, const QList<int> &iconSi
 
 } // namespace
 
+// A list of icon sizes below icon.png's; empty when the text is not one.
+QList<int> sizeList(const QByteArray &text)
+{
+    QList<int> sizes;
+    for (const QByteArray &field : text.split(',')) {
+        bool ok = false;
+        const int size = field.toInt(&ok);
+        if (!ok || size <= 0 || size >= Artwork::iconSize)
+            return {};
+        sizes.append(size);
+    }
+    return sizes;
+}
+
 int main(int argc, char *argv[])
 {
-    QList<int> iconSizes;
-    if (argc == 4) {
-        for (const QByteArray &field : QByteArray(argv[3]).split(',')) {
-            bool ok = false;
-            const int size = field.toInt(&ok);
-            if (!ok || size <= 0 || size >= Artwork::iconSize) {
-                iconSizes.clear();
-                break;
-            }
-            iconSizes.append(size);
-        }
+    QList<int> iconSizes, rawSizes;
+    if (argc == 5) {
+        iconSizes = sizeList(argv[3]);
+        rawSizes = sizeList(argv[4]);
     }
-    if (iconSizes.isEmpty()) {
-        std::fprintf(stderr, "usage: velmira-assets <playDir> <resDir> <iconSize,...>\n"
-                             "(each icon size below %d, which icon.png has)\n", Artwork::iconSize);
+    const bool rawAmongIcons = std::all_of(rawSizes.begin(), rawSizes.end(), [&](int size) { return iconSizes.contains(size); });
+    if (iconSizes.isEmpty() || rawSizes.isEmpty() || !rawAmongIcons) {
+        std::fprintf(stderr, "usage: velmira-assets <playDir> <resDir> <iconSize,...> <rawIconSize,...>\n"
+                             "(each icon size below %d, which icon.png has; the raw sizes among them)\n",
+                     Artwork::iconSize);
         return 2;
     }
     iconSizes.append(Artwork::iconSize);
     try {
-        run(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), iconSizes);
+        run(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), iconSizes, rawSizes);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "velmira-assets: error: %s\n", error.what());
         return 1;

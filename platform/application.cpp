@@ -5,10 +5,16 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -51,7 +57,72 @@ QString captionText()
     return application ? application->title : QStringLiteral("Velmira");
 }
 
+// After the end of the session a box may wait for nobody: the message goes to standard error.
+bool noBoxes()
+{
+    return application && application->endRequested();
+}
+
+void printLines(const QString &message)
+{
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        std::fprintf(stderr, "%s: %s\n", captionText().toLocal8Bit().constData(), line.toLocal8Bit().constData());
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+std::function<void(const char *)> onDisplayLoss;
+// Taken by the thread that runs the hook; the process ends before it is released.
+std::mutex displayLossRunning;
+std::atomic<bool> displayLossPosted{false};
+
+[[noreturn]] void loseDisplay(const char *kind)
+{
+    const std::lock_guard<std::mutex> hold(displayLossRunning);
+    if (onDisplayLoss)
+        onDisplayLoss(kind);
+    ::_exit(1);
+}
+
+void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    const char *kind = displayLossKind(message);
+    if (!kind)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        loseDisplay(kind);
+    // Reported on an event thread of the plug-in: the hook runs on the GUI thread, where the
+    // state it saves is never half changed, unless that thread is stuck (on the display).
+    if (!displayLossPosted.exchange(true))
+        QMetaObject::invokeMethod(app, [kind] { loseDisplay(kind); }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    loseDisplay(kind);
+}
+
 } // namespace
+
+const char *displayLossKind(const QString &message)
+{
+    if (message.startsWith(QLatin1String("The X11 connection broke")))
+        return "X11";
+    if (message.startsWith(QLatin1String("The Wayland connection broke"))
+        || message.startsWith(QLatin1String("The Wayland connection experienced a fatal error")))
+        return "Wayland";
+    return nullptr;
+}
+
+void installDisplayLossWatch(std::function<void(const char *kind)> hook)
+{
+    static bool watching = false;
+    onDisplayLoss = std::move(hook);
+    if (!watching)
+        previousMessageHandler = qInstallMessageHandler(onQtMessage);
+    watching = true;
+}
 
 int Application::run()
 {
@@ -98,6 +169,11 @@ void installEndSignals()
 
 void showErrorBox(const QString &message)
 {
+    if (noBoxes()) {
+        application->endFailed_ = true;
+        printLines(message);
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, captionText(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
@@ -126,8 +202,12 @@ void stopProgram(const QString &message)
             beforeStop();
         QString text = message;
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QMessageBox box(QMessageBox::NoIcon, captionText(), text, QMessageBox::Ok);
-        box.exec();
+        if (noBoxes()) {
+            printLines(text);
+        } else {
+            QMessageBox box(QMessageBox::NoIcon, captionText(), text, QMessageBox::Ok);
+            box.exec();
+        }
     }
     throw ProgramStop{};
 }

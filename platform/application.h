@@ -21,10 +21,15 @@ public:
     // the terminate request is made; before the event loop runs it is remembered instead.
     void endSession();
     bool endRequested() const { return endRequested_; }
+    // Whether an error was reported on standard error after the end of the session (the exit
+    // code is then 1).
+    bool endFailed() const { return endFailed_; }
 
 private:
+    friend void showErrorBox(const QString &message);
     bool running_ = false;
     bool endRequested_ = false;
+    bool endFailed_ = false;
 };
 
 // Routes SIGTERM, SIGHUP and SIGINT to Application::endSession through a pipe that the event
@@ -39,8 +44,19 @@ struct ProgramStop
 {
 };
 
-// The application's default error box: critical icon, caption the title, the message.
+// The application's default error box: critical icon, caption the title, the message. After
+// the end of the session nobody may be there to answer a box: the message goes to standard
+// error instead, one line per line of it, and the run counts as failed.
 void showErrorBox(const QString &message);
+
+// The loss of the display: the platform plug-in reports a broken connection (X11 or Wayland)
+// in a warning and then ends the process itself. The hook runs in its place, before that, with
+// the kind of display ("X11", "Wayland"); it must make no GUI call, and the process then ends
+// with code 1, whatever Qt meant to do. Call once, after QApplication.
+void installDisplayLossWatch(std::function<void(const char *kind)> hook);
+// Whether the message is the platform plug-in's report of a broken display connection; the
+// kind of display, or nullptr.
+const char *displayLossKind(const QString &message);
 
 // The stop: the message in a box with one OK button, captioned with the title, then the end.
 // Before the event loop runs (start-up) the caller of the creation step ends the process at

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
@@ -22,17 +23,25 @@ namespace {
 
 void onMessage(j_common_ptr) { }
 
+void onEmit(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        onError(cinfo);
+}
+
 // Far beyond any picture of the game, well within memory.
 constexpr JDIMENSION maxSide = 4096;
 
 // Only plain C objects live in this frame, so the longjmp skips no destructor.
-bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, char *message)
+bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, int *code, char *message)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     installJpegErrors(reinterpret_cast<j_common_ptr>(&cinfo), &err);
+    err.pub.emit_message = onEmit;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
+        *code = err.pub.msg_code;
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
         return false;
     }
@@ -44,7 +53,7 @@ bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, ch
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > maxSide || cinfo.image_height > maxSide) {
         jpeg_destroy_decompress(&cinfo);
-        std::snprintf(message, JMSG_LENGTH_MAX, "picture too large");
+        *code = jpegTooLarge;
         return false;
     }
     // Straight into the layout of Format_RGB32 (0xffRRGGBB words), the format windows are
@@ -55,7 +64,7 @@ bool decodeInto(const unsigned char *data, unsigned long size, QImage *image, ch
                     QImage::Format_RGB32);
     if (image->isNull()) {
         jpeg_destroy_decompress(&cinfo);
-        std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
+        *code = jpegNoMemory;
         return false;
     }
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -77,16 +86,47 @@ void installJpegErrors(j_common_ptr cinfo, JpegErrorManager *manager)
     manager->message[0] = '\0';
 }
 
+QString jpegReason(int messageCode, const char *message)
+{
+    switch (messageCode) {
+    case JERR_NO_SOI:
+        return QStringLiteral("nem JPEG fájl");
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF:
+    case JWRN_JPEG_EOF:
+    case JERR_NO_IMAGE:
+        return QStringLiteral("csonka adat");
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_BAD_PRECISION:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_EMPTY_IMAGE:
+        return QStringLiteral("nem támogatott formátum");
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+    case jpegTooLarge:
+        return QStringLiteral("túl nagy kép");
+    case JERR_OUT_OF_MEMORY:
+    case jpegNoMemory:
+        return QStringLiteral("nincs elég memória");
+    default:
+        return QStringLiteral("sérült adat; libjpeg: %1").arg(QString::fromLatin1(message));
+    }
+}
+
 QImage decodeJpeg(QByteArrayView data, const QString &fileName)
 {
     QImage image;
+    int code = 0;
     char message[JMSG_LENGTH_MAX] = {};
     if (data.isEmpty()
         || !decodeInto(reinterpret_cast<const unsigned char *>(data.data()),
-                       static_cast<unsigned long>(data.size()), &image, message)) {
+                       static_cast<unsigned long>(data.size()), &image, &code, message)) {
         image = QImage();
         throw IoError(QStringLiteral("Hibás JPEG kép: %1 (%2)")
-                          .arg(fileName, data.isEmpty() ? QStringLiteral("üres fájl") : QString::fromLatin1(message)));
+                          .arg(fileName, data.isEmpty() ? QStringLiteral("üres fájl") : jpegReason(code, message)));
     }
     return image;
 }

@@ -9,13 +9,17 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   python3
-  desktop-file-utils appstream lintian dpkg-dev file
+  desktop-file-utils appstream lintian dpkg-dev
   # The Debian package: its build (debian/rules), its autopkgtest and that test's screen check.
   debhelper autopkgtest x11-apps
   # the screen reader's end-to-end test: the accessibility bus, its Python client, a private session bus
   at-spi2-core python3-pyatspi dbus-daemon
   # a private sound server for the e2e test of a stalled server (test_soundserver.py)
   pulseaudio pulseaudio-utils
+  # A real X session manager for the session restore test (xsm; iceauth for its ICE set-up).
+  x11-session-utils x11-xserver-utils
+  # A headless Wayland compositor and Qt's Wayland plug-in for the display loss test.
+  weston qt6-wayland
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
 # mutants.sh: the fault-injection run. Applies each one-line fault of tests/mutants.txt in turn,
 # rebuilds what the unit and window suites need, runs them (the fault's expected catcher first,
-# stopping at the first failure) and restores the file. Fails when a fault survives, its text is
-# not found exactly once, or it does not build. Usage: mutants.sh [build folder] [fault list].
+# stopping at the first failure) and takes the fault back. Fails when a fault survives, its text
+# is not found exactly once, or it does not build. The faults go into a copy of the source tree
+# with a build folder of its own, both thrown away at the end: however the run ends (kill -9
+# too), the checkout never holds a fault.
+# Usage: mutants.sh [build folder whose options the copy takes] [fault list]; with
+# VELMIRA_MUTANT_FILTER set, only the faults whose "file: rule" matches that extended regex.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-list=${2:-$root/tests/mutants.txt}
-work=$(mktemp -d)
-current=""
+given=$(cd "${1:-$root/build}" && pwd)
+list=$(realpath "${2:-$root/tests/mutants.txt}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmira-mutants.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'echo "mutants: interrupted; the checkout was never changed" >&2; exit 130' INT TERM HUP
 
-restore() {
-  if [ -n "$current" ]; then
-    cp "$work/original" "$root/$current"
-    current=""
-  fi
-}
-trap 'restore; rm -rf "$work"' EXIT
-trap 'file=$current; restore; echo "mutants: interrupted; ${file:-no file} restored" >&2; exit 130' INT TERM HUP
-
-[ -f "$build/CMakeCache.txt" ] || { echo "mutants: $build is not a configured build folder" >&2; exit 2; }
+[ -f "$given/CMakeCache.txt" ] || { echo "mutants: $given is not a configured build folder" >&2; exit 2; }
 export QT_QPA_PLATFORM=offscreen
 
+# The copy: the files git tracks and the new ones it does not ignore, as they are now.
+src=$work/src
+build=$work/build
+mkdir -p "$src" "$build"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard |
+  tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$src" ||
+  { echo "mutants: cannot copy the source tree (a git checkout is needed)" >&2; exit 2; }
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$given/CMakeCache.txt"; }
+options=(-DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMIRA_WERROR="$(cached VELMIRA_WERROR)")
+for launcher in CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER; do
+  value=$(cached $launcher)
+  [ -n "$value" ] && options+=("-D$launcher=$value")
+done
+if ! cmake -S "$src" -B "$build" "${options[@]}" >"$work/configure.log" 2>&1; then
+  cat "$work/configure.log" >&2
+  echo "mutants: the copy does not configure" >&2
+  exit 2
+fi
+
 # One folder per fault: rule, file, catcher, find, replace.
-python3 - "$list" "$work" <<'PY' || exit 2
-import os, sys
+python3 - "$list" "$work" "${VELMIRA_MUTANT_FILTER:-}" <<'PY' || exit 2
+import os, re, sys
 faults, block = [], {}
 for number, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
     line = line.rstrip("\n")
@@ -41,19 +56,39 @@ for number, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
     block[key] = value
 if block:
     faults.append(block)
+chosen = 0
 for i, fault in enumerate(faults, 1):
     missing = {"rule", "file", "catcher", "find", "replace"} - fault.keys()
     if missing:
         sys.exit(f"mutants: fault {i} lacks {', '.join(sorted(missing))}")
+    if sys.argv[3] and not re.search(sys.argv[3], f"{fault['file']}: {fault['rule']}"):
+        continue
+    chosen += 1
     os.makedirs(f"{sys.argv[2]}/{i:03}")
     for key, value in fault.items():
         with open(f"{sys.argv[2]}/{i:03}/{key}", "w", encoding="utf-8") as f:
             f.write(value)
+if not chosen:
+    sys.exit("mutants: no fault matches the filter")
 PY
 
-# The unit and window suites: each test is the target of the same name.
+# Takes the fault back in the copy; the next build there rebuilds what it touched.
+current=""
+restore() {
+  if [ -n "$current" ]; then
+    cp "$work/original" "$src/$current"
+    current=""
+  fi
+}
+
+# The unit and window suites: each test is the target of the same name, built once here.
 mapfile -t suites < <(cd "$build" && ctest -N -LE e2e | sed -n 's/^ *Test *#[0-9]*: *//p')
-((${#suites[@]})) || { echo "mutants: no unit or window tests in $build" >&2; exit 2; }
+((${#suites[@]})) || { echo "mutants: no unit or window tests in the copy's build" >&2; exit 2; }
+if ! cmake --build "$build" -j "$(nproc)" --target "${suites[@]}" >"$work/build.log" 2>&1; then
+  tail -20 "$work/build.log" >&2
+  echo "mutants: the copy does not build before any fault" >&2
+  exit 2
+fi
 
 # Runs one test; on a failure prints the first failed check of its output. A test that hangs
 # fails after $limit seconds (its process group killed), as it would in CI, only sooner.
@@ -73,9 +108,9 @@ started=$SECONDS
 for dir in "$work"/[0-9]*; do
   rule=$(cat "$dir/rule") file=$(cat "$dir/file") catcher=$(cat "$dir/catcher")
   begun=$SECONDS
-  cp "$root/$file" "$work/original" 2>/dev/null || { echo "NOT FOUND  $file: no such file ($rule)"; broken=$((broken + 1)); continue; }
+  cp -p "$src/$file" "$work/original" 2>/dev/null || { echo "NOT FOUND  $file: no such file ($rule)"; broken=$((broken + 1)); continue; }
   current=$file
-  if ! python3 - "$root/$file" "$dir/find" "$dir/replace" <<'PY'; then
+  if ! python3 - "$src/$file" "$dir/find" "$dir/replace" <<'PY'; then
 import sys
 path, find, replace = sys.argv[1], open(sys.argv[2], encoding="utf-8").read(), open(sys.argv[3], encoding="utf-8").read()
 text = open(path, encoding="utf-8").read()
@@ -115,8 +150,5 @@ PY
   fi
 done
 
-# The build folder again matches the restored sources.
-cmake --build "$build" -j2 --target "${suites[@]}" >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log" >&2; echo "mutants: the rebuild of the restored sources failed" >&2; exit 1; }
 echo "mutants: $caught caught, $survived survived, $broken not applicable, in $((SECONDS - started)) s"
 [ "$survived" -eq 0 ] && [ "$broken" -eq 0 ]

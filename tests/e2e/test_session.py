@@ -5,9 +5,11 @@ import os
 import shutil
 import signal
 import stat
+import subprocess
+import time
 
 import harness
-from harness import LEFT, GameTestCase, resultRecord, settingsText
+from harness import LEFT, Board, GameTestCase, resultRecord, settingsText
 
 PANEL_POINT = (10, 60)
 YELLOW = (255, 255, 0)
@@ -73,6 +75,111 @@ class SessionTest(GameTestCase):
                 self.assertEqual(self.read("trv.ini"), AFTER)
                 self.assertEqual(self.read("eredm.dat"), RECORDS[1])
                 self.assertEqual(self.extractionDirs(), [])
+
+    def test_endSignalWithAFailingSaveShowsNoBox(self):
+        """The save fails at a session end: each failure on standard error in Hungarian, the old
+        files whole, and the process ends at once with code 1 (no box waits for a click)."""
+
+        def protectedSettings():
+            os.chmod(self.path("trv.ini"), 0o444)
+            return RECORDS[1], ["A fájl írásvédett: trv.ini"]
+
+        def fullDisk():
+            # The play folder on a small file system of its own, filled after the start.
+            if os.geteuid() != 0:
+                self.skipTest("needs root to mount a small file system")
+            saved = {n: self.read(n) for n in os.listdir(self.play)}
+            shutil.rmtree(self.play)
+            os.mkdir(self.play)
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", self.play], check=True)
+            self.addCleanup(subprocess.run, ["umount", "-l", self.play], check=False)
+            for name, data in saved.items():
+                self.write(name, data)
+            return b"".join(RECORDS), ["trv.ini", "eredm.dat", "nincs elég hely a lemezen"]
+
+        def fill():
+            with open(self.path("filler"), "wb", buffering=0) as f:
+                for size in (4096, 1):
+                    try:
+                        while True:
+                            f.write(b"x" * size)
+                    except OSError:
+                        pass
+
+        for label, prepare in [("protected trv.ini", protectedSettings), ("full disk", fullDisk)]:
+            with self.subTest(label):
+                self.newFolder()
+                self.write("trv.ini", BEFORE)
+                self.write("eredm.dat", b"".join(RECORDS))
+                results, told = prepare()
+                game = self.startPrepared()
+                if label == "full disk":
+                    fill()
+                self.changeSettingsAndResults(game)
+                game.process.send_signal(signal.SIGTERM)
+                sent = time.monotonic()
+                self.assertEqual(game.waitExit(), 1)
+                # A liveness bound: the exit waited on no box.
+                self.assertLess(time.monotonic() - sent, 2.0)
+                self.assertEqual(self.read("trv.ini"), BEFORE)
+                self.assertEqual(self.read("eredm.dat"), results)
+                self.assertEqual(self.leftovers(self.play), [])
+                game.log.flush()
+                with open(game.log.name, "rb") as f:
+                    output = f.read().decode("utf-8", "replace")
+                for text in told:
+                    self.assertIn(text, output)
+
+    def sessionFile(self):
+        """The restart command of the one client in xsm's saved session, or None."""
+        try:
+            with open(os.path.join(self.home, ".XSM-Default"), encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except FileNotFoundError:
+            return None
+        if "RestartCommand" not in lines:
+            return None
+        values = lines[lines.index("RestartCommand") + 2:]
+        command = [v[1:] for v in values[:next((i for i, v in enumerate(values) if not v.startswith("\t")),
+                                               len(values))]]
+        return command if "RestartStyleHint" in lines else None
+
+    def test_restoredSessionStartsInThePlayFolder(self):
+        """A real session manager (xsm) starts the game in the play folder, saves the session on
+        SIGUSR1; the restart command it keeps, run from the session manager's own folder as a
+        restored session does, starts the game on the files of its play folder."""
+        if not shutil.which("xsm") or not shutil.which("iceauth"):
+            self.skipTest("needs xsm (x11-session-utils) and iceauth (x11-xserver-utils)")
+        self.write("trv.ini", settingsText(sound="off", bg="clYellow", difficulty=1))
+        with open(os.path.join(self.home, ".xsmstartup"), "w") as f:
+            f.write(f"env -C {self.play} {harness.PROGRAM}\n")
+        env = dict(self.gameEnv(), HOME=self.home)
+        log = open(os.path.join(self.home, "..", "xsm.log"), "wb")
+        manager = subprocess.Popen(["xsm"], cwd=self.home, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=subprocess.STDOUT)
+
+        def endManager():
+            manager.kill()
+            manager.wait()
+            log.close()
+        self.addCleanup(endManager)
+        d = self.x.display
+        first = harness.waitFor(lambda: next((w for w in d.topLevels() if d.title(w) == "Velmira"
+                                              and "_NET_WM_WINDOW_TYPE_DIALOG" not in d.windowTypes(w)), None),
+                                harness.PATIENCE, "the game started by xsm")
+        pid = d.pid(first)
+        manager.send_signal(signal.SIGUSR1)
+        command = harness.waitFor(self.sessionFile, harness.PATIENCE, "xsm's saved session")
+        os.kill(pid, signal.SIGTERM)
+        harness.waitFor(lambda: not os.path.exists(f"/proc/{pid}")
+                        or open(f"/proc/{pid}/stat").read().split(") ")[1][0] == "Z",
+                        harness.PATIENCE, "the first game to end")
+
+        restored = self.launch(argv=command, cwd=self.home)
+        restored.waitBoard(Board.tower(5))
+        restored.waitUntil(lambda: restored.pixel(PANEL_POINT) == YELLOW, "the stored background")
+        self.quit(restored)
+        self.assertEqual(os.listdir(self.home).count("trv.ini"), 0)
 
     def test_oneCopyPerFolder(self):
         self.write("eredm.dat", b"".join(RECORDS))

@@ -38,6 +38,8 @@ private slots:
     void atomicWriteKeepsModeAndRefusesProtected();
     void jpegGarbageIsAnIoError();
     void jpegColoursLandInTheirChannels();
+    void jpegFailureReasonsAreHungarian_data();
+    void jpegFailureReasonsAreHungarian();
 };
 
 void TestPlatform::numbers_data()
@@ -250,6 +252,33 @@ void TestPlatform::jpegColoursLandInTheirChannels()
         QVERIFY2(std::abs(qRed(got) - qRed(bands[band])) <= 8 && std::abs(qGreen(got) - qGreen(bands[band])) <= 8
                      && std::abs(qBlue(got) - qBlue(bands[band])) <= 8,
                  qPrintable(QStringLiteral("band %1: %2").arg(band).arg(got, 8, 16)));
+    }
+}
+
+void TestPlatform::jpegFailureReasonsAreHungarian_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("reason");
+    const QByteArray whole = encodeJpeg(64, 64, [](int x, int y) { return qRgb(x * 4, y * 4, 128); });
+    QByteArray lossless = whole;
+    const qsizetype sof = lossless.indexOf(QByteArray("\xFF\xC0", 2));
+    QVERIFY(sof > 0);
+    lossless[sof + 1] = '\xC3';
+    QTest::newRow("not a JPEG") << QByteArray(64, '\0') << QStringLiteral("nem JPEG fájl");
+    QTest::newRow("cut inside the header") << whole.left(40) << QStringLiteral("csonka adat");
+    QTest::newRow("cut inside the picture") << whole.left(whole.size() / 2) << QStringLiteral("csonka adat");
+    QTest::newRow("lossless process") << lossless << QStringLiteral("nem támogatott formátum");
+}
+
+void TestPlatform::jpegFailureReasonsAreHungarian()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, reason);
+    try {
+        decodeJpeg(data, QStringLiteral("1.jpg"));
+        QFAIL("decoded");
+    } catch (const IoError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Hibás JPEG kép: 1.jpg (%1)").arg(reason));
     }
 }
 

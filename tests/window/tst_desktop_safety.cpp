@@ -5,6 +5,7 @@
 
 #include "app/frmlog.h"
 #include "app/startup.h"
+#include "platform/application.h"
 #include "platform/ioerror.h"
 #include "platform/safesave.h"
 #include "store/results.h"
@@ -47,6 +48,8 @@ private slots:
     void messagesOfBadFiles();
     void errorReasonsInHungarian();
     void sessionQuitRequestSaves();
+    void afterTheSessionEndAFailureIsNoBox();
+    void displayLossIsKnownByQtsReport();
     void demoScriptNeverWrittenThroughALink();
     void removalThroughLinksAndProtection();
 };
@@ -144,6 +147,36 @@ void TestDesktopSafety::sessionQuitRequestSaves()
     installSessionSave();
     QVERIFY(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, qApp, nullptr));
     QVERIFY(QObject::disconnect(qApp, &QGuiApplication::saveStateRequest, qApp, nullptr));
+}
+
+void TestDesktopSafety::afterTheSessionEndAFailureIsNoBox()
+{
+    // A signal ended the session: nobody may be there to answer a box.
+    Application ended;
+    Application *const running = application;
+    application = &ended;
+    ended.endSession();
+    const QString shown = answerMessageBox([] { showErrorBox(QStringLiteral("A fájl írásvédett: trv.ini")); });
+    application = running;
+    QVERIFY2(shown.isNull(), qPrintable(shown));
+    QVERIFY(ended.endFailed());
+}
+
+void TestDesktopSafety::displayLossIsKnownByQtsReport()
+{
+    // The warnings of Qt 6's xcb and Wayland plug-ins, which then end the process themselves.
+    const struct
+    {
+        const char *message, *kind;
+    } cases[] = {
+        {"The X11 connection broke (error 1). Did the X11 server die?", "X11"},
+        {"The Wayland connection broke. Did the Wayland compositor die?", "Wayland"},
+        {"The Wayland connection experienced a fatal error: Protocol error", "Wayland"},
+        {"QXcbConnection: XCB error: 3 (BadWindow)", nullptr},
+        {"Wayland does not support QWindow::requestActivate()", nullptr},
+    };
+    for (const auto &c : cases)
+        QCOMPARE(displayLossKind(QString::fromLatin1(c.message)), c.kind);
 }
 
 void TestDesktopSafety::demoScriptNeverWrittenThroughALink()

@@ -41,6 +41,8 @@ private slots:
     void soundMemberMissingStops();
     void playerFilesOfMemberNamesAreUntouched();
     void windowIconHasTheSmallSizes();
+    void restartCommandEntersThePlayFolder_data();
+    void restartCommandEntersThePlayFolder();
 };
 
 void TestStartup::startUpStops_data()
@@ -182,6 +184,39 @@ void TestStartup::windowIconHasTheSmallSizes()
                  installed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     game.end();
+}
+
+void TestStartup::restartCommandEntersThePlayFolder_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("restarted");
+    const QString program = QStringLiteral("/usr/libexec/velmira/velmira");
+    QTest::newRow("plain folder") << QByteArray("/home/kata/.local/share/velmira") << program << true;
+    QTest::newRow("space in the folder") << QByteArray("/srv/a b/velmira") << program << true;
+    // Qt would hand these to the session manager cut short.
+    QTest::newRow("UTF-8 folder") << QByteArray("/home/j\xc3\xb3zsef/velmira") << program << false;
+    QTest::newRow("Latin-2 byte") << QByteArray("/home/\xe9/velmira") << program << false;
+    QTest::newRow("relative folder") << QByteArray("velmira") << program << false;
+    QTest::newRow("program env takes for a variable") << QByteArray("/tmp/p") << QStringLiteral("/opt/a=b/velmira") << false;
+    QTest::newRow("relative program") << QByteArray("/tmp/p") << QStringLiteral("./velmira") << false;
+}
+
+void TestStartup::restartCommandEntersThePlayFolder()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QString, program);
+    QFETCH(bool, restarted);
+    const QStringList qtCommand{QStringLiteral("velmira"), QStringLiteral("-session"), QStringLiteral("10abc_1_2")};
+    const QStringList command = restartCommandIn(folder, program, qtCommand);
+    if (!restarted) {
+        QVERIFY2(command.isEmpty(), qPrintable(command.join(QLatin1Char(' '))));
+        return;
+    }
+    QCOMPARE(command.size(), 6);
+    QVERIFY(command[0].endsWith(QLatin1String("/env")));
+    QCOMPARE(command.mid(1), (QStringList{QStringLiteral("-C"), QString::fromLatin1(folder), program,
+                                          QStringLiteral("-session"), QStringLiteral("10abc_1_2")}));
 }
 
 QTEST_MAIN(TestStartup)
