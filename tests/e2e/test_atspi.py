@@ -31,12 +31,18 @@ def missingBus():
 class Reader:
     """A screen reader's view of one game: its accessible tree and the events it sends."""
 
-    def __init__(self, game):
-        self.game = game
+    def __init__(self):
+        # Listening before the game starts: its bridge sends only the events that it has been
+        # told have listeners, and asks the registry once at its start.
+        self.game = None
         self.events = []
         self._listener = Atspi.EventListener.new(self._heard)
         for kind in EVENTS:
             self._listener.register(kind)
+        self.pump(0.2)
+
+    def attach(self, game):
+        self.game = game
         self.app = game.waitUntil(self._findApp, "the game on the accessibility bus")
 
     def close(self):
@@ -103,14 +109,16 @@ class AtspiTest(GameTestCase):
     def gameEnv(self):
         return dict(super().gameEnv(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
-    def startReader(self, game):
-        reader = Reader(game)
+    def startReader(self, **settings):
+        reader = Reader()
         self.addCleanup(reader.close)
+        game = self.startGame(**settings)
+        reader.attach(game)
         # The window's focus first, and its own focus event gone: it is no key's.
         game.focus(game.mainWindow())
         game.waitUntil(lambda: reader.pump(0.05) or reader.focused(), "the focus in the game")
         reader.pump(0.5)
-        return reader
+        return game, reader
 
     def assertFocus(self, reader, name, description):
         node = reader.focused()
@@ -118,8 +126,7 @@ class AtspiTest(GameTestCase):
         self.assertEqual((node.get_name(), node.get_description()), (name, description))
 
     def test_focusFollowsTheKeysWithOneEventPerChange(self):
-        game = self.startGame(sound="off", difficulty=1)
-        reader = self.startReader(game)
+        game, reader = self.startReader(sound="off", difficulty=1)
 
         events = reader.keys("2")
         self.assertFocus(reader, "középső rúd", "5 korong, legfelül az 5. korong, az 5. szinten, felvéve")
@@ -155,8 +162,7 @@ class AtspiTest(GameTestCase):
         self.quit(game)
 
     def test_nameEntryAndResultsReadAloud(self):
-        game = self.startGame(sound="off", difficulty=1)
-        reader = self.startReader(game)
+        game, reader = self.startReader(sound="off", difficulty=1)
         game.key(*[KEYS[k] for move in towerMoves(5, 1, 2, 0) for k in move])
         game.key("Return", window=game.waitWindow("", dialog=True, size=(281, 184)))
         game.key("Return", window=game.waitWindow("Confirm", dialog=True))
