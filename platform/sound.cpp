@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,23 @@ namespace {
 // (SDL's PulseAudio driver waits for the server's request for more): it runs on a thread of
 // its own and is given up after this long, the device left to the kernel.
 constexpr auto closeBound = std::chrono::milliseconds(200);
+// SDL's start and a device's opening wait for the server's answer, which a stalled server never
+// gives: each runs on a thread of its own and is given up after this long, and the run goes on
+// without sound, as without a device.
+constexpr auto openBound = std::chrono::seconds(2);
+
+// What work returns, or nothing when it has not returned within the bound: the thread is then
+// left to finish, or to hang, on its own, and holds what it uses.
+template <typename T, typename Work>
+std::optional<T> withinBound(Work work, std::chrono::milliseconds bound)
+{
+    auto result = std::make_shared<std::promise<T>>();
+    std::future<T> done = result->get_future();
+    std::thread([work = std::move(work), result] { result->set_value(work()); }).detach();
+    if (done.wait_for(bound) != std::future_status::ready)
+        return std::nullopt;
+    return done.get();
+}
 
 // An SDL audio device fed by SDL's own queue, waited for by the steady clock and checked from
 // Qt's event loop.
@@ -30,28 +48,37 @@ public:
 
     int open(const Wave &format, int frames) override
     {
+        // An open given up may still hold SDL's audio lock: no SDL call after it.
+        if (gaveUp)
+            return 0;
         SDL_AudioSpec want{};
         want.freq = format.frequency;
         want.format = format.format;
         want.channels = static_cast<Uint8>(format.channels);
         want.samples = static_cast<Uint16>(frames);
-        SDL_AudioSpec have{};
         // No changes allowed: SDL converts, so the device plays in the wave's own format.
-        id = api.openAudioDevice(nullptr, 0, &want, &have, 0);
-        return id == 0 ? 0 : have.samples;
+        const auto opened = withinBound<std::pair<SDL_AudioDeviceID, int>>(
+            [api = &api, want] {
+                SDL_AudioSpec have{};
+                const SDL_AudioDeviceID device = api->openAudioDevice(nullptr, 0, &want, &have, 0);
+                return std::pair<SDL_AudioDeviceID, int>(device, have.samples);
+            },
+            openBound);
+        gaveUp = !opened;
+        id = opened ? opened->first : 0;
+        return id == 0 ? 0 : opened->second;
     }
 
     void close() override
     {
         unpark(); // SDL's close takes the device's lock
         const SDL_AudioDeviceID closing = std::exchange(id, 0);
-        auto closed = std::make_shared<std::promise<void>>();
-        std::future<void> done = closed->get_future();
-        std::thread([api = &api, closing, closed] {
-            api->closeAudioDevice(closing);
-            closed->set_value();
-        }).detach();
-        done.wait_for(closeBound);
+        withinBound<bool>(
+            [api = &api, closing] {
+                api->closeAudioDevice(closing);
+                return true;
+            },
+            closeBound);
     }
 
     bool queue(const std::vector<std::uint8_t> &samples) override
@@ -102,15 +129,19 @@ private:
     const SdlAudio &api;
     SDL_AudioDeviceID id = 0;
     bool locked = false;
+    bool gaveUp = false;
 };
 
 // Never destroyed: at exit the device is left to the kernel (see SoundPlayer).
 SoundPlayer *player(bool create)
 {
     static SoundPlayer *made = nullptr;
-    if (!made && create) {
-        if (const SdlAudio *api = sdlAudio())
-            made = new SoundPlayer(*new SdlOutput(*api));
+    // SDL is started once: a start given up still runs sdlAudio()'s one-time set-up.
+    static bool started = false;
+    if (!made && create && !std::exchange(started, true)) {
+        const std::optional<const SdlAudio *> api = withinBound<const SdlAudio *>(sdlAudio, openBound);
+        if (api && *api)
+            made = new SoundPlayer(*new SdlOutput(**api));
     }
     return made;
 }

@@ -10,6 +10,8 @@ from harness import CENTRE, PATIENCE, Board, GameTestCase, main, waitFor
 
 # What the issue asks of an exit, whatever the sound server does.
 EXIT_LIMIT = 2.0
+# A stalled server is given up at the first sound after 2 s: with the exit, well within this.
+STALL_LIMIT = 10.0
 
 
 def missingPulse():
@@ -114,6 +116,25 @@ class SoundServerTest(GameTestCase):
                     self.assertEqual(again.waitExit(), 0)
                 finally:
                     self.server.resume()
+
+    def test_serverStoppedBeforeTheFirstSound(self):
+        # SDL's start and the device's opening wait for the server's answer: a stalled server
+        # is given up, and the game plays on without sound instead of hanging on the first click.
+        self.newFolder()
+        game = self.startGame(sound="on", difficulty=1)
+        self.server.stop()
+        try:
+            # Old SDL set-ups waited about half a minute for the stopped server, the game frozen.
+            started = time.monotonic()
+            game.click(game.slotPoint(CENTRE, 5))
+            game.key("F7")
+            game.key("F10")
+            self.assertEqual(game.waitExit(PATIENCE), 0)
+            self.assertLess(time.monotonic() - started, STALL_LIMIT, "the first sound waited on the stopped server")
+            self.assertIn(b"sound=off\r\n", self.read("trv.ini"))
+            self.assertEqual(self.extractionDirs(), [])
+        finally:
+            self.server.resume()
 
 
 if __name__ == "__main__":
