@@ -37,11 +37,7 @@ class DisplayLossTest(GameTestCase):
         game.enterResult("Szabó Kata")
         self.assertTrue(self.extractionDirs(), "the game extracts into a folder of its own")
 
-        # Ended, not killed: a killed Xvfb leaves its lock and socket behind, and two servers
-        # that start at once may both take that display number over, the second one's socket
-        # replacing the first's (another test's clients then reach the wrong screen). The game
-        # sees the same broken connection either way.
-        session.server._process.terminate()
+        session.server._process.kill()
         code = game.waitExit()
         self.assertNotEqual(code, 0)
         self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clYellow", difficulty=1))
