@@ -90,9 +90,11 @@ std::optional<Wave> loadWave(QByteArrayView data)
     if (tag == tagExtensible && fmt.size >= 26)
         tag = u16(data, fmt.at + 24); // the first two bytes of the sub-format's GUID
     const std::uint16_t format = deviceFormat(tag, bits);
-    const int fileFrame = channels * bits / 8;
     if (format == 0 || channels < 1 || channels > maxWaveChannels || rate < std::uint32_t(minWaveFrequency)
-        || rate > std::uint32_t(maxWaveFrequency) || blockAlign != fileFrame)
+        || rate > std::uint32_t(maxWaveFrequency))
+        return std::nullopt;
+    const int fileFrame = channels * bits / 8; // only now known to be small
+    if (blockAlign != fileFrame)
         return std::nullopt;
     const qsizetype frames = body.size / fileFrame;
     if (double(frames) / rate > maxWaveSeconds)

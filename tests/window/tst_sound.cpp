@@ -118,7 +118,7 @@ QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBy
     put16(22, channels);
     put32(24, rate);
     put32(28, rate * channels * bits / 8);
-    put16(32, quint16(channels * bits / 8));
+    put16(32, quint16(quint32(channels) * bits / 8));
     put16(34, bits);
     memcpy(h + 36, "data", 4);
     put32(40, dataBytes);
@@ -451,6 +451,8 @@ void TestSound::waveLimits_data()
     QTest::newRow("no channels") << waveFile(22050, 0, 16, 1600) << false;
     QTest::newRow("9 channels") << waveFile(22050, 9, 16, 9 * 2 * 100) << false;
     QTest::newRow("longer than 30 s") << waveFile(8000, 1, 8, 8000 * 30 + 8) << false;
+    // The frame size of such a header overflows an int; judged only once both are known small.
+    QTest::newRow("65535 channels of 65535 bits") << waveFile(22050, 65535, 65535, 1600) << false;
 }
 
 void TestSound::waveLimits()
