@@ -2,7 +2,8 @@
 // field is zero or empty at process start; it outlives every window.
 #pragma once
 
-#include <QDateTime>
+#include "platform/timetext.h"
+
 #include <QString>
 
 struct TGameState
@@ -14,7 +15,7 @@ struct TGameState
     QString bgColor;        // "clGray", "clWhite", "clAqua", "clYellow", "clGreen" or empty
     qint32 introSpeed = 0;  // replay interval in ms; 0 until a speed command has run
     qint32 moveCount = 0;
-    QDateTime startTime;
+    GameClock::time_point startTime; // on the game's clock, not the time of day
     quint8 gameRunning = 0; // a scored game: the clock runs and completion is reported
     quint8 demoRunning = 0;
 };

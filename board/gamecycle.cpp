@@ -40,7 +40,7 @@ void TfrmLog::Init()
     if (const DifficultyLevel *level = levelOf(difficultyLevels, GameState.difficulty))
         GameState.discCount = level->discCount;
     gameDifficulty = GameState.difficulty;
-    GameState.startTime = QDateTime::currentDateTime();
+    GameState.startTime = GameClock::now();
     GameState.moveCount = 0;
     lblLepes->setText(QStringLiteral("0"));
     lblLepes->adjustSize();
@@ -114,7 +114,7 @@ void TfrmLog::Ki2Click()
 
 void TfrmLog::t1Timer()
 {
-    elapsed = elapsedDays(GameState.startTime, QDateTime::currentDateTime());
+    elapsed = elapsedDays(GameState.startTime, GameClock::now());
     const QString text = timeText(elapsed);
     if (stp->text() != text) {
         stp->setText(text);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <time.h>
+
 namespace {
 
 constexpr qint64 msPerDay = 24LL * 60 * 60 * 1000;
@@ -22,8 +24,15 @@ QString timeText(double days)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-double elapsedDays(const QDateTime &start, const QDateTime &now)
+GameClock::time_point GameClock::now() noexcept
 {
-    const qint64 ms = start.msecsTo(now);
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+double elapsedDays(GameClock::time_point start, GameClock::time_point now)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
     return ms > 0 ? double(ms) / msPerDay : 0.0;
 }

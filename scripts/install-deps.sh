@@ -12,6 +12,8 @@ packages=(
   desktop-file-utils appstream lintian dpkg-dev
   # The Debian package: its build (debian/rules), its autopkgtest and that test's screen check.
   debhelper autopkgtest x11-apps
+  # the clock test sets the system clock for the game alone
+  libfaketime
   # the screen reader's end-to-end test: the accessibility bus, its Python client, a private session bus
   at-spi2-core python3-pyatspi dbus-daemon
   # a private sound server for the e2e test of a stalled server (test_soundserver.py)

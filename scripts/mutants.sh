@@ -81,10 +81,25 @@ restore() {
   fi
 }
 
-# The unit and window suites: each test is the target of the same name, built once here.
-mapfile -t suites < <(cd "$build" && ctest -N -LE e2e | sed -n 's/^ *Test *#[0-9]*: *//p')
+# The unit and window suites, and the program each runs (a target of the same name; one program
+# may serve two tests), built once here.
+declare -A programOf=()
+suites=()
+while IFS=$'\t' read -r name program; do
+  suites+=("$name")
+  programOf[$name]=$program
+done < <(cd "$build" && ctest -N -LE e2e | sed -n 's/^ *Test *#[0-9]*: *//p' | python3 -c '
+import glob, os, re, sys
+# What each test runs, from the test files CMake wrote (before anything is built).
+program = {}
+for path in glob.glob("**/CTestTestfile.cmake", recursive=True):
+    for name, command in re.findall(r"^add_test\(\[=\[(.*?)\]=\] \"([^\"]*)\"", open(path).read(), re.M):
+        program[name] = os.path.basename(command)
+for name in sys.stdin.read().split():
+    print(name + "\t" + program.get(name, name))')
 ((${#suites[@]})) || { echo "mutants: no unit or window tests in the copy's build" >&2; exit 2; }
-if ! cmake --build "$build" -j "$(nproc)" --target "${suites[@]}" >"$work/build.log" 2>&1; then
+mapfile -t programs < <(printf '%s\n' "${programOf[@]}" | sort -u)
+if ! cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$work/build.log" 2>&1; then
   tail -20 "$work/build.log" >&2
   echo "mutants: the copy does not build before any fault" >&2
   exit 2
@@ -124,7 +139,7 @@ PY
     continue
   fi
   by=""
-  if ! cmake --build "$build" -j2 --target "$catcher" >"$work/build.log" 2>&1; then
+  if ! cmake --build "$build" -j2 --target "${programOf[$catcher]:-$catcher}" >"$work/build.log" 2>&1; then
     restore
     echo "NO BUILD   $file: the fault does not compile ($rule)"
     tail -5 "$work/build.log" | sed 's/^/        /'
@@ -134,7 +149,7 @@ PY
   if ! runTest "$catcher"; then
     by=$catcher
   else
-    cmake --build "$build" -j2 --target "${suites[@]}" >"$work/build.log" 2>&1
+    cmake --build "$build" -j2 --target "${programs[@]}" >"$work/build.log" 2>&1
     for t in "${suites[@]}"; do
       [ "$t" = "$catcher" ] && continue
       if ! runTest "$t"; then by="$t (listed catcher: $catcher)"; break; fi

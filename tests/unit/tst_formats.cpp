@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QTimeZone>
 
 #include <cstring>
 #include <memory>
@@ -62,7 +61,7 @@ private slots:
     void deleteResultRows();
     void timeTextCases_data();
     void timeTextCases();
-    void elapsedAcrossMidnightAndDst();
+    void elapsedOnTheGameClock();
     void solverScript();
     void solverSolvesEverySize();
     void scriptLineCodes();
@@ -337,20 +336,24 @@ void TestFormats::timeTextCases()
     QCOMPARE(timeText(double(ms) / 86400000.0), text);
 }
 
-void TestFormats::elapsedAcrossMidnightAndDst()
+void TestFormats::elapsedOnTheGameClock()
 {
-    const QDate day(2026, 3, 28);
-    const QDateTime before(day, QTime(23, 59, 0));
-    QCOMPARE(timeText(elapsedDays(before, QDateTime(day.addDays(1), QTime(0, 1, 0)))), QStringLiteral("0:02:00"));
-    // Budapest moves its clocks from 2:00 to 3:00 on 29 March 2026: 1:59 to 3:01 is two minutes.
-    const QTimeZone budapest("Europe/Budapest");
-    if (budapest.isValid()) {
-        const QDateTime a(QDate(2026, 3, 29), QTime(1, 59, 0), budapest);
-        const QDateTime b(QDate(2026, 3, 29), QTime(3, 1, 0), budapest);
-        QCOMPARE(timeText(elapsedDays(a, b)), QStringLiteral("0:02:00"));
-    }
-    // A clock set back never makes the time negative.
-    QCOMPARE(timeText(elapsedDays(before, before.addSecs(-60))), QStringLiteral("0:00:00"));
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const GameClock::time_point start = GameClock::now();
+    const struct
+    {
+        GameClock::duration passed;
+        const char *text;
+    } cases[] = {
+        {seconds(3725), "1:02:05"},
+        {milliseconds(999), "0:00:00"},
+        {hours(25), "1:00:00"}, // whole days dropped
+        {-seconds(60), "0:00:00"}, // never negative
+    };
+    for (const auto &c : cases)
+        QCOMPARE(timeText(elapsedDays(start, start + c.passed)), QString::fromLatin1(c.text));
 }
 
 void TestFormats::solverScript()

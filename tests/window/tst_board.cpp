@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -49,6 +51,7 @@ private slots:
     void wholeGame();
     void centreStackIsNoCompletion();
     void clockShowsTimeSinceStart();
+    void clockIgnoresTheSystemClock();
     void refusals();
     void pressesThatPickNothingUp();
     void dragThreshold();
@@ -225,10 +228,40 @@ void TestBoard::clockShowsTimeSinceStart()
     QVERIFY(game.start());
     QVERIFY(frmLog->t1->isActive());
     // As if the game had begun an hour, two minutes and five seconds ago: the next tick shows it.
-    GameState.startTime = QDateTime::currentDateTime().addSecs(-3725);
+    GameState.startTime = GameClock::now() - std::chrono::seconds(3725);
     QTRY_VERIFY(frmLog->stp->text().startsWith(QStringLiteral("1:02:0")));
     frmLog->Indt2->trigger(); // a new game's clock starts from nought
     QTRY_COMPARE(frmLog->stp->text(), QStringLiteral("0:00:00"));
+}
+
+// Run as tst_board_systemclock, under libfaketime: the system clock is set through the file it
+// reads at every call, while the machine's own clocks run on.
+void TestBoard::clockIgnoresTheSystemClock()
+{
+    const QByteArray offsetFile = qgetenv("FAKETIME_TIMESTAMP_FILE");
+    if (offsetFile.isEmpty())
+        QSKIP("needs libfaketime; run as tst_board_systemclock");
+    auto setSystemClock = [&](const char *offset) {
+        QFile file(QString::fromLocal8Bit(offsetFile));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(offset) > 0);
+    };
+    setSystemClock("+0\n");
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    RunningGame game;
+    QVERIFY(game.start());
+    const QDateTime before = QDateTime::currentDateTime();
+    setSystemClock("+3h\n");
+    QVERIFY2(before.secsTo(QDateTime::currentDateTime()) >= 3 * 3600, "libfaketime is not in effect");
+    QTRY_VERIFY(frmLog->stp->text() != QStringLiteral("0:00:00"));
+    QVERIFY2(frmLog->stp->text().startsWith(QStringLiteral("0:00:")), qPrintable(frmLog->stp->text()));
+    setSystemClock("-1d\n"); // set back before the game began
+    const QString shown = frmLog->stp->text();
+    QTRY_VERIFY(frmLog->stp->text() != shown);
+    QVERIFY2(frmLog->stp->text().startsWith(QStringLiteral("0:00:")) && frmLog->stp->text() != QStringLiteral("0:00:00"),
+             qPrintable(frmLog->stp->text()));
+    setSystemClock("+0\n");
 }
 
 void TestBoard::refusals()
