@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mutants.sh: the fault-injection run. Applies each one-line fault of tests/mutants.txt in turn,
 # rebuilds what the unit and window suites need, runs them (the fault's expected catcher first,
-# stopping at the first failure) and takes the fault back. Fails when a fault survives, its text
+# stopping at the first failure) and takes the fault back. A fault only the player-level tests
+# see names its e2e test as catcher: the game is built and that test runs first. Fails when a fault survives, its text
 # is not found exactly once, or it does not build. The faults go into a copy of the source tree
 # with a build folder of its own, both thrown away at the end: however the run ends (kill -9
 # too), the checkout never holds a fault.
@@ -99,6 +100,13 @@ for name in sys.stdin.read().split():
     print(name + "\t" + program.get(name, name))')
 ((${#suites[@]})) || { echo "mutants: no unit or window tests in the copy's build" >&2; exit 2; }
 mapfile -t programs < <(printf '%s\n' "${programOf[@]}" | sort -u)
+# An e2e test runs the game itself.
+programFor() {
+  case $1 in
+    e2e.*) echo velmira ;;
+    *) echo "${programOf[$1]:-$1}" ;;
+  esac
+}
 if ! cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$work/build.log" 2>&1; then
   tail -20 "$work/build.log" >&2
   echo "mutants: the copy does not build before any fault" >&2
@@ -113,7 +121,7 @@ runTest() {
   if (cd "$build" && timeout -k 10 "$limit" ctest -R "^$1\$" --output-on-failure >"$log" 2>&1); then
     return 0
   fi
-  grep -m1 -E '^FAIL!|^QFATAL|Timeout|Subprocess aborted|Exception' "$log" | sed 's/^/        /' | cut -c1-160 ||
+  grep -m1 -E '^FAIL!|^QFATAL|^AssertionError|Timeout|Subprocess aborted|Exception' "$log" | sed 's/^/        /' | cut -c1-160 ||
     echo "        (no check named: timed out or crashed)"
   return 1
 }
@@ -139,7 +147,7 @@ PY
     continue
   fi
   by=""
-  if ! cmake --build "$build" -j2 --target "${programOf[$catcher]:-$catcher}" >"$work/build.log" 2>&1; then
+  if ! cmake --build "$build" -j2 --target "$(programFor "$catcher")" >"$work/build.log" 2>&1; then
     restore
     echo "NO BUILD   $file: the fault does not compile ($rule)"
     tail -5 "$work/build.log" | sed 's/^/        /'
