@@ -70,15 +70,15 @@ std::optional<Wave> loadWave(QByteArrayView data)
     Chunk fmt, body;
     for (qsizetype at = 12; at + 8 <= data.size();) {
         const QByteArrayView id = data.sliced(at, 4);
-        const qsizetype size = u32(data, at + 4);
-        const qsizetype there = std::min(size, data.size() - at - 8);
+        const qint64 size = u32(data, at + 4); // beyond a 32-bit qsizetype
+        const qsizetype there = qsizetype(std::min<qint64>(size, data.size() - at - 8));
         if (id == "fmt " && fmt.at < 0)
             fmt = {at + 8, there};
         else if (id == "data" && body.at < 0)
             body = {at + 8, there};
         if (size > data.size() - at - 8)
             break;
-        at += 8 + size + (size & 1);
+        at += qsizetype(8 + size + (size & 1)); // size is now at most what is left
     }
     if (fmt.at < 0 || fmt.size < 16 || body.at < 0)
         return std::nullopt;
