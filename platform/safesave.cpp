@@ -85,9 +85,15 @@ void syncFolder(const QByteArray &dir)
 // whole old records (both lengths are whole records), not a torn one.
 void rewriteInPlace(const QByteArray &target, const QString &shownName, const QByteArray &data)
 {
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: a FIFO in the file's place would wait for a reader for ever.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        throw IoError::forFile(QStringLiteral("Írási hiba"), shownName, errno);
+        throw openError(QStringLiteral("Írási hiba"), shownName, errno == ENXIO ? notRegularFile : errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw openError(QStringLiteral("Írási hiba"), shownName, notRegularFile);
+    }
     int err = 0;
     if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0 || ::ftruncate(fd, data.size()) != 0
         || ::fsync(fd) != 0)
