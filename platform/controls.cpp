@@ -123,8 +123,9 @@ void FixedDialog::keyPressEvent(QKeyEvent *event)
 
 void FixedDialog::showEvent(QShowEvent *event)
 {
-    keepOnScreen(this);
+    // After Qt has centred it: a move before would keep Qt from placing it at all.
     QDialog::showEvent(event);
+    keepOnScreen(this);
     if (windowTitle().isEmpty())
         clearNativeCaption(this);
 }

@@ -107,9 +107,9 @@ void TfrmEred::FormCreate()
 
 void TfrmEred::showEvent(QShowEvent *event)
 {
-    keepOnScreen(this);
     guarded([this] { FormShow(); });
     QDialog::showEvent(event);
+    keepOnScreen(this); // after Qt has centred it, as FixedDialog does
 }
 
 void TfrmEred::FormShow()
