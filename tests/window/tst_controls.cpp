@@ -307,6 +307,7 @@ private slots:
     void qtTextsAreHungarian();
     void replayAtTheFastestSpeedKeepsTheTimerFloor();
     void windowsOpenOnTheScreen();
+    void dialogsAreCentredOnAScreenAwayFromTheOrigin();
 };
 
 void TestControls::cleanup()
@@ -713,6 +714,30 @@ void TestControls::windowsOpenOnTheScreen()
         }
         if (window != frmLog)
             window->hide();
+    }
+}
+
+// Run as tst_controls_screenoffset, on a screen whose area begins at (100, 60), as where a panel
+// takes the top and the left: a dialog not yet shown stands at (0, 0), off that area.
+void TestControls::dialogsAreCentredOnAScreenAwayFromTheOrigin()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    const QRect area = frmLog->screen()->availableGeometry();
+    if (area.topLeft() == QPoint(0, 0))
+        QSKIP("needs a screen away from the origin; run as tst_controls_screenoffset");
+    const std::pair<const char *, QWidget *> dialogs[] = {
+        {"completion", ::completionDialog()}, {"name entry", ::nameEntry()},
+        {"results", ::resultsWindow()}, {"about", ::aboutBox()},
+    };
+    for (const auto &[what, dialog] : dialogs) {
+        dialog->show();
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(area.contains(frame), what);
+        // Qt's own placement, centred on the game; not pushed into the area's corner.
+        QVERIFY2((frame.center() - frmLog->frameGeometry().center()).manhattanLength() <= 4, what);
+        dialog->hide();
     }
 }
 
