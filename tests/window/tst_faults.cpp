@@ -6,6 +6,7 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "pack/pack.h"
+#include "platform/ioerror.h"
 #include "platform/regularfile.h"
 #include "platform/safesave.h"
 #include "store/results.h"
@@ -16,7 +17,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <memory>
+#include <thread>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -72,6 +77,7 @@ private slots:
     void fullDiskDuringSave();
     void fullDiskDuringExtraction();
     void killedDuringSave();
+    void fifoInAReadOnlyFolderIsNotWaitedOn();
 };
 
 void TestFaults::initTestCase()
@@ -220,6 +226,31 @@ void TestFaults::killedDuringSave()
         QVERIFY2(content == QByteArray(15000, 'a') || content == QByteArray(7500, 'b'),
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(content.size())));
     }
+}
+
+void TestFaults::fifoInAReadOnlyFolderIsNotWaitedOn()
+{
+    // No new file may be made there, so the save would rewrite in place; a FIFO has no reader.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eredm.dat"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
+    setMode(dir.path(), 0555);
+    auto result = std::make_shared<std::promise<QString>>();
+    std::future<QString> said = result->get_future();
+    // On a thread of its own, so that a save that waits for ever fails the test, not hangs it.
+    std::thread([path, result] {
+        try {
+            writeFileAtomically(path, QByteArray(60, 'r'));
+            result->set_value(QString());
+        } catch (const IoError &error) {
+            result->set_value(QString::fromStdString(error.what()));
+        }
+    }).detach();
+    const bool answered = said.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    setMode(dir.path(), 0755);
+    QVERIFY2(answered, "the save waits on the FIFO");
+    const QString message = said.get();
+    QVERIFY2(message.contains(QStringLiteral("nem szabályos fájl")), qPrintable(message));
 }
 
 int main(int argc, char *argv[])
