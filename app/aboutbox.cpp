@@ -1,9 +1,11 @@
 // aboutbox.cpp: the about box's layout.
 #include "app/aboutbox.h"
 
-#include "platform/controls.h"
-#include "platform/jpeg.h"
-#include "platform/picturebox.h"
+#include "platform/pictures/jpeg.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/picturebox.h"
 
 #include <QFrame>
 #include <QLabel>

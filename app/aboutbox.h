@@ -1,7 +1,7 @@
 // aboutbox.h: TAboutBox, the about box, created once and shown modally again each time.
 #pragma once
 
-#include "platform/controls.h"
+#include "platform/ui/dialogs.h"
 
 class QLabel;
 class QPushButton;

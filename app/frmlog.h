@@ -4,7 +4,7 @@
 
 #include <QMainWindow>
 
-#include "platform/timer.h"
+#include "platform/clock/timer.h"
 
 #include <array>
 #include <memory>

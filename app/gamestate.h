@@ -2,7 +2,7 @@
 // field is zero or empty at process start; it outlives every window.
 #pragma once
 
-#include "platform/timetext.h"
+#include "platform/clock/timetext.h"
 
 #include <QString>
 

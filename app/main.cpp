@@ -1,6 +1,6 @@
 // main.cpp: the program entry. It takes no arguments; all files live in the current directory.
 #include "app/startup.h"
-#include "platform/controls.h"
+#include "platform/ui/fonts.h"
 
 #include <QApplication>
 

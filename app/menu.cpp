@@ -3,7 +3,7 @@
 #include "app/frmlog.h"
 
 #include "app/backgrounds.h"
-#include "platform/application.h"
+#include "platform/ui/application.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -7,7 +7,7 @@
 #include "respack.h"
 #include "sounds.h"
 
-#include "platform/jpeg.h"
+#include "platform/pictures/jpeg.h"
 
 #include <QBuffer>
 #include <QDir>

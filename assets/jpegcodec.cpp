@@ -1,7 +1,7 @@
 // In-memory JPEG encoding through libjpeg (Qt's JPEG plugin is optional).
 #include "jpegcodec.h"
 
-#include "platform/jpegerror.h"
+#include "platform/pictures/jpegerror.h"
 
 #include <csetjmp>
 #include <cstdio>

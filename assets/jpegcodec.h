@@ -1,5 +1,5 @@
 // In-memory JPEG encoding through libjpeg (Qt's JPEG plugin is optional); the game's decoder
-// (platform/jpeg.h) reads the result.
+// (platform/pictures/jpeg.h) reads the result.
 #pragma once
 
 #include <QByteArray>

@@ -7,11 +7,11 @@
 #include "app/startup.h"
 #include "pack/pack.h"
 #include "pack/sound.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/picturebox.h"
-#include "platform/sound.h"
-#include "platform/soundplayer.h"
+#include "platform/sound/sound.h"
+#include "platform/sound/soundplayer.h"
+#include "platform/ui/application.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "app/frmlog.h"
 
 #include "app/gamestate.h"
-#include "platform/picturebox.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -5,7 +5,7 @@
 #include "app/gamestate.h"
 #include "board/moverule.h"
 #include "pack/sound.h"
-#include "platform/picturebox.h"
+#include "platform/ui/picturebox.h"
 
 #include <QFrame>
 #include <QLabel>

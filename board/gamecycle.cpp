@@ -5,10 +5,10 @@
 #include "app/gamestate.h"
 #include "app/levels.h"
 #include "pack/pack.h"
-#include "platform/jpeg.h"
-#include "platform/picturebox.h"
-#include "platform/regularfile.h"
-#include "platform/timetext.h"
+#include "platform/clock/timetext.h"
+#include "platform/files/regularfile.h"
+#include "platform/pictures/jpeg.h"
+#include "platform/ui/picturebox.h"
 #include "store/dlgwin.h"
 
 #include <QAction>

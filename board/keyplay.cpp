@@ -5,9 +5,9 @@
 
 #include "app/gamestate.h"
 #include "pack/sound.h"
-#include "platform/application.h"
-#include "platform/dragengine.h"
-#include "platform/picturebox.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dragengine.h"
+#include "platform/ui/picturebox.h"
 
 #include <QApplication>
 #include <QKeyEvent>

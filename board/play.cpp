@@ -2,8 +2,8 @@
 #include "app/frmlog.h"
 
 #include "pack/sound.h"
-#include "platform/dragengine.h"
-#include "platform/picturebox.h"
+#include "platform/ui/dragengine.h"
+#include "platform/ui/picturebox.h"
 
 void TfrmLog::img1MouseDown(PictureBox *sender, Qt::MouseButton button, QPoint globalPos)
 {

@@ -6,9 +6,9 @@
 #include "app/gamestate.h"
 #include "app/levels.h"
 #include "demo/solver.h"
-#include "platform/ioerror.h"
-#include "platform/regularfile.h"
-#include "platform/textreader.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/textreader.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,8 +1,8 @@
 // fuzz_jpeg.cpp: libFuzzer harness of decodeJpeg: any data gives a picture or an IoError.
 #include "fuzz/harness.h"
 
-#include "platform/ioerror.h"
-#include "platform/jpeg.h"
+#include "platform/files/ioerror.h"
+#include "platform/pictures/jpeg.h"
 
 #include <QImage>
 

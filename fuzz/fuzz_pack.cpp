@@ -4,9 +4,9 @@
 #include "fuzz/harness.h"
 
 #include "pack/pack.h"
-#include "platform/ioerror.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
 
 #include <algorithm>
 #include <cstdint>

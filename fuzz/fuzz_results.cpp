@@ -3,10 +3,10 @@
 // since loadResults reports it in a modal box (showErrorBox) that has no seam to stand in for it.
 #include "fuzz/harness.h"
 
-#include "platform/cp1250.h"
-#include "platform/ioerror.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
+#include "platform/files/cp1250.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
 #include "store/results.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 // Usage: fuzz_seeds <play folder> <fuzz source folder> <output folder>
 #include "app/gamestate.h"
 #include "pack/pack.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
 #include "store/results.h"
 #include "store/settings.h"
 

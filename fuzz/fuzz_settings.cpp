@@ -3,9 +3,9 @@
 #include "fuzz/harness.h"
 
 #include "app/frmlog.h"
-#include "platform/ioerror.h"
-#include "platform/numbers.h"
-#include "platform/textreader.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/numbers.h"
+#include "platform/files/textreader.h"
 
 #include <QBuffer>
 #include <QList>

@@ -2,7 +2,7 @@
 // sound effect, in whole frames, or nothing.
 #include "fuzz/harness.h"
 
-#include "platform/wave.h"
+#include "platform/sound/wave.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // pack.cpp: openPack and Unpack of pack.h.
 #include "pack/pack.h"
 
-#include "platform/application.h"
-#include "platform/folder.h"
-#include "platform/ioerror.h"
-#include "platform/regularfile.h"
+#include "platform/files/folder.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
+#include "platform/ui/application.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // packlayout.cpp: the index records and the member copy of packlayout.h.
 #include "pack/packlayout.h"
 
-#include "platform/ioerror.h"
-#include "platform/recordfile.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/recordfile.h"
 
 #include <algorithm>
 #include <cerrno>

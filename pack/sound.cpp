@@ -4,7 +4,7 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "pack/pack.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 #include <QAction>
 #include <QFile>

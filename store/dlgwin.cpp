@@ -1,8 +1,10 @@
 // dlgwin.cpp: the completion dialog's layout and its OK chain.
 #include "store/dlgwin.h"
 
-#include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/labels.h"
 #include "store/frmed.h"
 
 #include <QFrame>

@@ -2,7 +2,7 @@
 // leads through the question to the name entry.
 #pragma once
 
-#include "platform/controls.h"
+#include "platform/ui/dialogs.h"
 
 class QLabel;
 class QPushButton;

@@ -1,9 +1,9 @@
 // frmed.cpp: the name entry's layout and its OK, which appends the result and shows the table.
 #include "store/frmed.h"
 
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/cp1250.h"
+#include "platform/files/cp1250.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "store/dlgwin.h"
 #include "store/frmered.h"
 #include "store/results.h"

@@ -2,7 +2,7 @@
 // name entered last.
 #pragma once
 
-#include "platform/controls.h"
+#include "platform/ui/dialogs.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,9 +2,9 @@
 #include "store/frmered.h"
 
 #include "app/frmlog.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/cp1250.h"
+#include "platform/files/cp1250.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "store/dlgwin.h"
 #include "store/results.h"
 

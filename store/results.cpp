@@ -4,13 +4,13 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "app/levels.h"
-#include "platform/application.h"
-#include "platform/cp1250.h"
-#include "platform/ioerror.h"
-#include "platform/recordfile.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
-#include "platform/timetext.h"
+#include "platform/clock/timetext.h"
+#include "platform/files/cp1250.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/recordfile.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
+#include "platform/ui/application.h"
 
 #include <QFile>
 #include <QMessageBox>

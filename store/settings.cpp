@@ -6,12 +6,12 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "app/levels.h"
-#include "platform/application.h"
-#include "platform/ioerror.h"
-#include "platform/numbers.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
-#include "platform/textreader.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/numbers.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
+#include "platform/files/textreader.h"
+#include "platform/ui/application.h"
 
 #include <QFile>
 

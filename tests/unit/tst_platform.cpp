@@ -1,13 +1,13 @@
 // tst_platform.cpp: the platform primitives: number reading, text lines, Windows-1250, record
 // files, atomic saves and JPEG decoding.
-#include "platform/cp1250.h"
-#include "platform/ioerror.h"
-#include "platform/jpeg.h"
-#include "platform/numbers.h"
-#include "platform/recordfile.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
-#include "platform/textreader.h"
+#include "platform/files/cp1250.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/numbers.h"
+#include "platform/files/recordfile.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
+#include "platform/files/textreader.h"
+#include "platform/pictures/jpeg.h"
 
 #include <QBuffer>
 #include <QFile>

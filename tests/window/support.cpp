@@ -5,11 +5,11 @@
 #include "app/gamestate.h"
 #include "app/startup.h"
 #include "pack/pack.h"
-#include "platform/application.h"
-#include "platform/picturebox.h"
-#include "platform/recordfile.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
+#include "platform/files/recordfile.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
+#include "platform/ui/application.h"
+#include "platform/ui/picturebox.h"
 #include "store/results.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "app/gamestate.h"
 #include "demo/demo.h"
 #include "demo/solver.h"
-#include "platform/picturebox.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAction>
 #include <QApplication>

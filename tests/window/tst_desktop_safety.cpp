@@ -5,9 +5,9 @@
 
 #include "app/frmlog.h"
 #include "app/startup.h"
-#include "platform/application.h"
-#include "platform/ioerror.h"
-#include "platform/safesave.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/safesave.h"
+#include "platform/ui/application.h"
 #include "store/results.h"
 
 #include <QAction>

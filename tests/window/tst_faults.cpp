@@ -6,9 +6,9 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "pack/pack.h"
-#include "platform/ioerror.h"
-#include "platform/regularfile.h"
-#include "platform/safesave.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
+#include "platform/files/safesave.h"
 #include "store/results.h"
 
 #include <QAction>

@@ -8,9 +8,9 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "pack/pack.h"
-#include "platform/folder.h"
-#include "platform/help.h"
-#include "platform/picturebox.h"
+#include "platform/files/folder.h"
+#include "platform/ui/help.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAbstractButton>
 #include <QAction>

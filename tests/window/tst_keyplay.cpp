@@ -8,9 +8,9 @@
 #include "app/gamestate.h"
 #include "demo/solver.h"
 #include "pack/sound.h"
-#include "platform/dragengine.h"
-#include "platform/picturebox.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
+#include "platform/ui/dragengine.h"
+#include "platform/ui/picturebox.h"
 #include "store/dlgwin.h"
 
 #include <QAccessible>

@@ -5,10 +5,10 @@
 
 #include "app/frmlog.h"
 #include "app/gamestate.h"
-#include "platform/controls.h"
-#include "platform/help.h"
-#include "platform/picturebox.h"
-#include "platform/regularfile.h"
+#include "platform/files/regularfile.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/help.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAction>
 #include <QApplication>

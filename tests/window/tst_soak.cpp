@@ -6,8 +6,8 @@
 
 #include "app/frmlog.h"
 #include "app/gamestate.h"
-#include "platform/dragengine.h"
-#include "platform/picturebox.h"
+#include "platform/ui/dragengine.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "app/gamestate.h"
 #include "pack/pack.h"
 #include "pack/sound.h"
-#include "platform/picturebox.h"
-#include "platform/sound.h"
-#include "platform/soundplayer.h"
+#include "platform/sound/sound.h"
+#include "platform/sound/soundplayer.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "app/gamestate.h"
 #include "app/startup.h"
 #include "pack/pack.h"
-#include "platform/application.h"
-#include "platform/picturebox.h"
+#include "platform/ui/application.h"
+#include "platform/ui/picturebox.h"
 
 #include <QAction>
 #include <QApplication>

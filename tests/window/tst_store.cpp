@@ -5,7 +5,7 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "demo/solver.h"
-#include "platform/picturebox.h"
+#include "platform/ui/picturebox.h"
 #include "store/dlgwin.h"
 #include "store/frmed.h"
 #include "store/frmered.h"

@@ -1,9 +1,9 @@
 // safesave.cpp: the atomic save and the removal of safesave.h, on the paths' bytes throughout
 // (a folder or link target whose name is not UTF-8 would not survive a round trip through
 // QString).
-#include "platform/safesave.h"
+#include "platform/files/safesave.h"
 
-#include "platform/ioerror.h"
+#include "platform/files/ioerror.h"
 
 #include <QFile>
 

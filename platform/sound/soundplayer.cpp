@@ -1,5 +1,5 @@
 // soundplayer.cpp: SoundPlayer, the states of the run's audio device and the waits by the clock.
-#include "platform/soundplayer.h"
+#include "platform/sound/soundplayer.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // jpeg.cpp: libjpeg decoding; a fatal error jumps back here (jpegerror.h) and becomes an
 // IoError.
-#include "platform/jpeg.h"
+#include "platform/pictures/jpeg.h"
 
-#include "platform/ioerror.h"
-#include "platform/jpegerror.h"
-#include "platform/regularfile.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
+#include "platform/pictures/jpegerror.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // what it needs of a device and of the clock it is waited by.
 #pragma once
 
-#include "platform/wave.h"
+#include "platform/sound/wave.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // regularfile.cpp: the regular-file openers and the whole-file read of regularfile.h.
-#include "platform/regularfile.h"
+#include "platform/files/regularfile.h"
 
-#include "platform/ioerror.h"
+#include "platform/files/ioerror.h"
 
 #include <QFile>
 

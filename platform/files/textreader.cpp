@@ -1,7 +1,7 @@
 // textreader.cpp: the CR line reader and the CR LF line end of textreader.h.
-#include "platform/textreader.h"
+#include "platform/files/textreader.h"
 
-#include "platform/ioerror.h"
+#include "platform/files/ioerror.h"
 
 TextReader::TextReader(QIODevice &device, QString fileName, qint64 maxBytes)
     : device_(device)

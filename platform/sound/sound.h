@@ -1,7 +1,7 @@
 // sound.h: playing a wave file by its path, synchronously, over SDL2 audio.
 #pragma once
 
-#include "platform/wave.h" // what sndPlaySoundA plays: a test reads a sound as the game plays it
+#include "platform/sound/wave.h" // what sndPlaySoundA plays: a test reads a sound as the game plays it
 
 class SoundPlayer;
 

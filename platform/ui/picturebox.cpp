@@ -1,5 +1,5 @@
 // picturebox.cpp: the picture control of picturebox.h.
-#include "platform/picturebox.h"
+#include "platform/ui/picturebox.h"
 
 #include <QApplication>
 #include <QMouseEvent>

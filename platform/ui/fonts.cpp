@@ -1,16 +1,10 @@
-// controls.cpp: the fonts, labels and dialog windows of controls.h.
-#include "platform/controls.h"
+// fonts.cpp: the faces of fonts.h and the fontconfig rule that picks Liberation 2.
+#include "platform/ui/fonts.h"
 
-#include "platform/caption.h"
-
-#include <QDialog>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QScreen>
+#include <QStringList>
 
 #include <fontconfig/fontconfig.h>
 
-#include <algorithm>
 #include <future>
 #include <set>
 #include <string>
@@ -110,60 +104,4 @@ QFont uiFont(int pixelSize, bool bold, bool serif)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
-}
-
-void FixedDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void FixedDialog::showEvent(QShowEvent *event)
-{
-    // After Qt has centred it: a move before would keep Qt from placing it at all.
-    QDialog::showEvent(event);
-    keepOnScreen(this);
-    if (windowTitle().isEmpty())
-        clearNativeCaption(this);
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, const QFont &font,
-                  QColor colour)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(font);
-    if (colour.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-void keepOnScreen(QWidget *window)
-{
-    const QScreen *screen = window->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
-    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
-    if (x != frame.left() || y != frame.top())
-        window->move(x, y);
-}
-
-void setUpDialogWindow(QDialog *dialog, const char *name, int width, int height, const QString &caption)
-{
-    dialog->setObjectName(QLatin1String(name));
-    dialog->setWindowTitle(caption);
-    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    dialog->setFixedSize(width, height);
 }

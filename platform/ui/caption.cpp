@@ -1,5 +1,5 @@
 // caption.cpp: the empty caption of caption.h, written straight to the X server.
-#include "platform/caption.h"
+#include "platform/ui/caption.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // sound.cpp: sndPlaySoundA over SDL2: the wave file read, and played by the run's SoundPlayer on
 // an SDL device. Without SDL or a device there is no sound, and no error.
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
-#include "platform/sdlaudio.h"
-#include "platform/soundplayer.h"
+#include "platform/sound/sdlaudio.h"
+#include "platform/sound/soundplayer.h"
 
 #include <QCoreApplication>
 #include <QFile>

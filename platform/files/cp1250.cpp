@@ -1,6 +1,6 @@
 // cp1250.cpp: the Windows-1250 table. Bytes the code page leaves undefined map to the C1
 // control of the same value, which keeps the byte round trip exact.
-#include "platform/cp1250.h"
+#include "platform/files/cp1250.h"
 
 #include <array>
 

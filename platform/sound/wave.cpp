@@ -1,6 +1,6 @@
 // wave.cpp: loadWave, the RIFF WAVE reader, and the frame size every wait on a device is
 // reckoned from.
-#include "platform/wave.h"
+#include "platform/sound/wave.h"
 
 #include <SDL_audio.h>
 

@@ -1,7 +1,7 @@
 // recordfile.cpp: the record reader of recordfile.h.
-#include "platform/recordfile.h"
+#include "platform/files/recordfile.h"
 
-#include "platform/ioerror.h"
+#include "platform/files/ioerror.h"
 
 #include <QByteArray>
 #include <QIODevice>

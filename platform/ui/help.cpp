@@ -1,9 +1,9 @@
 // help.cpp: the help viewer of help.h.
-#include "platform/help.h"
+#include "platform/ui/help.h"
 
-#include "platform/controls.h"
-#include "platform/ioerror.h"
-#include "platform/regularfile.h"
+#include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
+#include "platform/ui/fonts.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // timetext.cpp: the time text and elapsed time of timetext.h.
-#include "platform/timetext.h"
+#include "platform/clock/timetext.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // ioerror.cpp: the texts of the I/O error: Hungarian reasons for errno values, and paths
 // shown readably whatever their bytes.
-#include "platform/ioerror.h"
+#include "platform/files/ioerror.h"
 
 #include <cerrno>
 #include <cstring>

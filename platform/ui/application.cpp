@@ -1,5 +1,5 @@
 // application.cpp: the application object, the guard, the error box and the stop.
-#include "platform/application.h"
+#include "platform/ui/application.h"
 
 #include <QApplication>
 #include <QDialog>

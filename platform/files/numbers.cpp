@@ -1,7 +1,7 @@
 // numbers.cpp: the whole-number reader of numbers.h.
-#include "platform/numbers.h"
+#include "platform/files/numbers.h"
 
-#include "platform/ioerror.h"
+#include "platform/files/ioerror.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // dragengine.cpp: the drag engine of dragengine.h. It watches the application's events while
 // a drag is pending or active and eats the mouse events it uses, so that the widgets' own
 // move handlers run only while no drag holds the mouse.
-#include "platform/dragengine.h"
+#include "platform/ui/dragengine.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // sdlaudio.cpp: sdlAudio, the dlopen of SDL2 and its function table.
-#include "platform/sdlaudio.h"
+#include "platform/sound/sdlaudio.h"
 
 #include <dlfcn.h>
 

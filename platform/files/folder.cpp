@@ -1,6 +1,6 @@
 // folder.cpp: folder listing of folder.h. Plain readdir: the start-up scans run before the
 // first frame, and a listing with name filters would bring in a regular expression engine.
-#include "platform/folder.h"
+#include "platform/files/folder.h"
 
 #include <dirent.h>
 
