@@ -185,6 +185,7 @@ class HostileTest(GameTestCase):
                 left = tree(self.tmp)
                 expected = {path: entry for path, entry in planted.items()
                             if not sticky or path.split(os.sep)[0] not in ownRuns}
+                self.assertEqual(sorted(set(expected) - set(left)), [], "removed, and not the game's own")
                 self.assertEqual(left, expected)
 
 

@@ -258,11 +258,6 @@ class SessionTest(GameTestCase):
         clients = self.waitSaved(first)
         self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clYellow", difficulty=2))
         self.assertEqual(len(clients), 1, clients)
-        saved = clients[0]
-        self.assertEqual(saved["CurrentDirectory"], [self.play])
-        self.assertEqual(saved["Program"], [harness.PROGRAM])
-        self.assertEqual(saved["RestartCommand"][:2], [harness.PROGRAM, "-session"], saved["RestartCommand"])
-        self.assertEqual(len(saved["RestartCommand"]), 3, saved["RestartCommand"])
         self.endSession(manager, first)
 
         manager, log = self.startManager("-session", "Default")
@@ -274,6 +269,11 @@ class SessionTest(GameTestCase):
         self.assertEqual(os.listdir(self.home).count("trv.ini"), 0)
         self.endSession(manager, restored)
         self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clYellow", difficulty=2))
+        # What xsm kept: the folder, the program, and Qt's session arguments, once.
+        saved = clients[0]
+        self.assertEqual((saved.get("CurrentDirectory"), saved.get("Program")), ([self.play], [harness.PROGRAM]))
+        self.assertEqual(saved["RestartCommand"][:2], [harness.PROGRAM, "-session"], saved["RestartCommand"])
+        self.assertEqual(len(saved["RestartCommand"]), 3, saved["RestartCommand"])
 
     def test_playFolderBeyondAsciiIsNeverRestored(self):
         """Qt hands a restart command's words to the session manager cut to their length in
