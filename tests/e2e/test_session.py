@@ -222,11 +222,21 @@ class SessionTest(GameTestCase):
         return game.waitUntil(lambda: (lambda c: c is not None and [c])(self.savedClients()),
                               "xsm's saved session")[0]
 
-    def writeStartup(self):
-        """The first xsm of a test starts the game in its play folder."""
+    def startUnderManager(self):
+        """A first xsm that starts the game in its play folder on a grey background and
+        difficulty 1; the background then turned yellow. Returns xsm and the game."""
+        if not shutil.which("xsm") or not shutil.which("iceauth"):
+            self.skipTest("needs xsm (x11-session-utils) and iceauth (x11-xserver-utils)")
+        self.write("trv.ini", settingsText(sound="off", bg="clGray", difficulty=1))
         with open(os.path.join(self.home, ".xsmstartup"), "wb") as f:
             f.write(b"env -C " + os.fsencode(shlex.quote(self.play)) + b" "
                     + os.fsencode(shlex.quote(harness.PROGRAM)) + b"\n")
+        manager, log = self.startManager()
+        game = self.gameOf(log, "the game started by xsm")
+        game.waitBoard(Board.tower(5))
+        game.key("alt+h", "Down", "Down", "Down", "Return")
+        game.waitUntil(lambda: game.pixel(PANEL_POINT) == YELLOW, "the yellow background")
+        return manager, game
 
     def endSession(self, manager, game):
         """xsm's shutdown (its answer to SIGTERM): the clients save and quit, then xsm ends."""
@@ -242,17 +252,8 @@ class SessionTest(GameTestCase):
         changed, the session checkpointed and ended; a new xsm restores the session itself
         (chdir to the saved CurrentDirectory, execvp of the saved Program and RestartCommand):
         the game is back in its play folder, on the files saved there, with no message."""
-        if not shutil.which("xsm") or not shutil.which("iceauth"):
-            self.skipTest("needs xsm (x11-session-utils) and iceauth (x11-xserver-utils)")
-        self.write("trv.ini", settingsText(sound="off", bg="clGray", difficulty=1))
-        self.writeStartup()
-        manager, log = self.startManager()
-        first = self.gameOf(log, "the game started by xsm")
-        first.waitBoard(Board.tower(5))
-        # A yellow background now, and the difficulty of six discs for the next game.
-        first.key("alt+h", "Down", "Down", "Down", "Return")
-        first.waitUntil(lambda: first.pixel(PANEL_POINT) == YELLOW, "the yellow background")
-        first.key("ctrl+F2")
+        manager, first = self.startUnderManager()
+        first.key("ctrl+F2")  # the difficulty of six discs, from the next game on
 
         manager.send_signal(signal.SIGUSR1)  # xsm's checkpoint
         clients = self.waitSaved(first)
@@ -279,16 +280,8 @@ class SessionTest(GameTestCase):
         """Qt hands a restart command's words to the session manager cut to their length in
         UTF-16 units: a play folder beyond ASCII cannot be restored exactly, so at every request
         the game asks not to be restarted, and xsm's saved session holds no game."""
-        if not shutil.which("xsm") or not shutil.which("iceauth"):
-            self.skipTest("needs xsm (x11-session-utils) and iceauth (x11-xserver-utils)")
         self.newFolder(play="játék".encode())
-        self.write("trv.ini", settingsText(sound="off", bg="clGray", difficulty=1))
-        self.writeStartup()
-        manager, log = self.startManager()
-        game = self.gameOf(log, "the game started by xsm")
-        game.waitBoard(Board.tower(5))
-        game.key("alt+h", "Down", "Down", "Down", "Return")
-        game.waitUntil(lambda: game.pixel(PANEL_POINT) == YELLOW, "the yellow background")
+        manager, game = self.startUnderManager()
         manager.send_signal(signal.SIGUSR1)
         self.assertEqual(self.waitSaved(game), [])
         self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clYellow", difficulty=1))
