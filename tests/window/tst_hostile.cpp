@@ -26,7 +26,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextStream>
 #include <QTimer>
 
@@ -110,7 +110,7 @@ int runChild(const QString &scenario)
     }
     if (scenario == QLatin1String("help")) {
         frmLog->Seg1->trigger();
-        auto *viewer = qobject_cast<QTextBrowser *>(helpViewer());
+        auto *viewer = qobject_cast<QTextEdit *>(helpViewer());
         report(QStringLiteral("HELP\t") + (viewer ? viewer->toPlainText() : QString()));
     } else if (scenario == QLatin1String("demo")) {
         frmLog->Indt1->trigger();
