@@ -24,6 +24,9 @@ void chooseDifficulty(TfrmLog &window, MenuCommand command)
     const DifficultyLevel &level = levelOf(difficultyLevels, command);
     (window.*level.item)->setChecked(true);
     GameState.difficulty = level.value;
+    // The start-up applies the stored level before anything is shown.
+    if (window.isVisible())
+        window.tellLevel(level.value);
 }
 
 } // namespace
@@ -31,6 +34,7 @@ void chooseDifficulty(TfrmLog &window, MenuCommand command)
 void TfrmLog::Init()
 {
     cancelKeyTake();
+    landedPeg_ = nullptr;
     // The names follow the board also when a picture fails to load half-way.
     struct Renew
     {
@@ -73,6 +77,7 @@ void TfrmLog::jjtk2Click()
 {
     GameState.gameRunning = 1;
     Init();
+    tellNewGame();
 }
 
 void TfrmLog::N1Nagyonknny1Click()
