@@ -151,7 +151,7 @@ void TfrmLog::setUpAccessibleBoard()
     announcer_ = new QWidget(centralWidget());
     announcer_->setObjectName(QLatin1String(announcerName));
     announcer_->setGeometry(0, 0, 0, 0);
-    announcer_->hide();
+    announcer_->setHidden(true);
     renewInterface<AnnouncerAccessible>(announcer_);
     centralWidget()->setAccessibleName(QStringLiteral("játéktábla"));
     centralWidget()->setAccessibleDescription(keySentence);

@@ -147,7 +147,7 @@ class AtspiTest(GameTestCase):
             ("focus", "bal rúd")]))
 
         # The clock's name is the time it shows; it sends nothing while it runs.
-        clock = reader.find(lambda node: re.fullmatch(r"\d+:\d\d:\d\d", node.get_name()), "label")
+        clock = reader.find(lambda node: re.fullmatch(r"\d+:\d\d:\d\d", node.get_name() or ""), "label")
         shown = clock.get_name()
         reader.events.clear()
         game.waitUntil(lambda: reader.pump(0.1) or clock.get_name() != shown, "the clock to move on")

@@ -590,6 +590,7 @@ void TestKeyPlay::newGameAndLevelAreTold()
     Announcements news;
     // Each once, and again when it happens again; the stored level applied at the start is not
     // news, nor a new game of the demonstration.
+    QVERIFY(!Announcements::announcer()->isVisible());
     frmLog->Indt2->trigger();
     frmLog->Indt2->trigger();
     frmLog->Kzpes1->trigger();
