@@ -126,8 +126,14 @@ class ScreenReader:
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         self._log = open(os.path.join(folder, "orca.log"), "wb")
-        argv = privateProcessSpace() + [ORCA, "--debug-file", os.ttyname(self._slave),
-                                        "--user-prefs", os.path.join(folder, "orca")]
+        prefs = os.path.join(folder, "orca")
+        os.makedirs(prefs)
+        # The record keeps what Orca says and does, not its dump of every object an event
+        # names: a player's Orca writes no record at all, and those dumps ask the game a score
+        # of questions per event, which on a loaded machine doubles the time to the words.
+        with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
+            f.write("import re\nfrom orca import debug\ndebug.eventDebugFilter = re.compile('(?!)')\n")
+        argv = privateProcessSpace() + [ORCA, "--debug-file", os.ttyname(self._slave), "--user-prefs", prefs]
         self.process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=self._log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
 
@@ -210,10 +216,12 @@ class OrcaTest(GameTestCase):
 
     def hear(self, expected, since, game=None, maybeFirst=()):
         """Waits until Orca has said the last of the expected utterances (texts, or patterns
-        where re.Pattern) after mark since; then what it said from there must be those, in that
+        where re.Pattern, of the text without its closing full stop) after mark since; then what it said from there must be those, in that
         order, each once, after maybeFirst or nothing. Returns what it said."""
         def matches(want, text):
-            return want.fullmatch(text) if isinstance(want, re.Pattern) else want == text
+            # Orca ends a phrase with a full stop or not, as its parts fall.
+            text = text.removesuffix(".")
+            return want.fullmatch(text) if isinstance(want, re.Pattern) else want.removesuffix(".") == text
 
         def heard():
             if not self.orca.running():
@@ -251,7 +259,7 @@ class OrcaTest(GameTestCase):
         self.say(game, ["Insert+KP_Home"], ["Játék Bemutató Eredmények Háttérszín Hang Súgó"])
         clock = self.say(game, ["KP_Page_Up"], [re.compile(f"Idő: {TIME}")])[0]
         counter = self.say(game, ["KP_Page_Up"], [re.compile(r"Lépés: \d+ legkevesebb: 31")])[0]
-        return clock.split(": ")[1], counter
+        return clock.removesuffix(".").split(": ")[1], counter.removesuffix(".")
 
     def test_aGameByEar(self):
         mark = self.orca.mark()
@@ -288,7 +296,7 @@ class OrcaTest(GameTestCase):
         mark = self.orca.mark()
         game.key(KEYS[moves[-1][1]])
         dialog = game.waitWindow("", dialog=True, size=(281, 184))
-        win = [re.compile(f"Gratulálok! párbeszédablak Végeredmény: idő: {TIME}, lépések száma: 31[.]"), "OK gomb."]
+        win = [re.compile(f"Gratulálok! párbeszédablak Végeredmény: idő: {TIME}, lépések száma: 31"), "OK gomb."]
         self.hear(win, mark, game, maybeFirst=landing)
         self.say(game, ["Return"], ["értesítés Confirm.", "Be szeretné írni magát az eredménytáblába ?",
                                     "Yes gomb."], window=dialog)
@@ -309,14 +317,14 @@ class OrcaTest(GameTestCase):
         mark = self.orca.mark()
         game.key("KP_Add", window=viewer)
         self.hear(["A játék célja", re.compile("A játék kezdetén .* keskenyebbek[.] ?"),
-                   re.compile("A feladat: .* rúdra[.]"), "Egyszerre csak egy korong mozgatható."], mark, game)
+                   re.compile("A feladat: .* rúdra"), "Egyszerre csak egy korong mozgatható."], mark, game)
         game.key("Escape", window=viewer)
         game.waitGone(viewer)
         self.backOnTheBoard(game, [f"{PEGS[LEFT]}.", pegWords(stacks[LEFT], move=31) + "."])
 
         # The about box reads all its texts.
         self.say(game, ["F12"], [re.compile("About párbeszédablak Velmira 1[.]0, Logikai Játék Három rúd, 5–9 korong[.] "
-                                            "Készítették: a Velmira fejlesztői Qt 6, libjpeg, SDL2[.]?"), "OK gomb."])
+                                            "Készítették: a Velmira fejlesztői Qt 6, libjpeg, SDL2"), "OK gomb."])
         about = game.waitWindow("About", dialog=True)
         game.key("Return", window=about)
         game.waitGone(about)
