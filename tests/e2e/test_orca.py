@@ -275,21 +275,32 @@ class OrcaTest(GameTestCase):
         self.say(game, ["Escape"], ["játéktábla."])
         self.say(game, ["0"], ["értesítés " + KEY_SENTENCE])
 
-        # The whole game: each peg says its stack, and the landing peg the move's number.
+        # The whole game: each peg says its stack, and the landing peg the move's number. After
+        # the first moves the two keys of a move go together, as a player's who knows the game:
+        # Orca then may or may not come to the taking peg before the focus has left it, but
+        # says the landing peg, unless it had the focus before the move (Orca says a focus only
+        # when it changes), where the keys go one by one.
         stacks = [[], [5, 4, 3, 2, 1], []]
         moves = towerMoves(5, CENTRE, LEFT, 2)
+        landed = None
         for number, (source, target) in enumerate(moves, 1):
-            self.say(game, [KEYS[source]], [f"{PEGS[source]}.", pegWords(stacks[source], taken=True) + "."])
+            taking = [f"{PEGS[source]}.", pegWords(stacks[source], taken=True) + "."]
             stacks[target].append(stacks[source].pop())
             landing = [f"{PEGS[target]}.", pegWords(stacks[target], move=number) + "."]
+            if number <= 3 or target == landed or number == len(moves):
+                self.say(game, [KEYS[source]], taking)
+                if number < len(moves):
+                    self.say(game, [KEYS[target]], landing)
+            else:
+                mark = self.orca.mark()
+                game.key(KEYS[source], KEYS[target])
+                self.hear(landing, mark, game, maybeFirst=[f"{PEGS[source]}.", re.compile(".*")])
+            landed = target
             if number == 12:
-                self.say(game, [KEYS[target]], landing)
                 # The clock read afresh: it has gone on since the first look.
                 clock, counter = self.reviewHeader(game)
                 self.assertGreater(clock.zfill(8), firstClock.zfill(8))
                 self.assertEqual(counter, "Lépés: 12 legkevesebb: 31")
-            elif number < len(moves):
-                self.say(game, [KEYS[target]], landing)
 
         # The win: the dialog's name and text, then its button; the landing peg may be said
         # before it, if Orca comes to the focus before the dialog.
