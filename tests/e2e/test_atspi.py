@@ -110,6 +110,11 @@ class Reader:
 
 
 class AtspiTest(GameTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        harness.privateAccessibilityBus(os.path.join(cls._classDir.name, "accessibility"))
+
     def gameEnv(self):
         return dict(super().gameEnv(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 

@@ -189,6 +189,11 @@ class ScreenReader:
 
 
 class OrcaTest(GameTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        harness.privateAccessibilityBus(os.path.join(cls._classDir.name, "accessibility"))
+
     def setUp(self):
         super().setUp()
         folder = os.path.join(self.home, "..", "reader")
