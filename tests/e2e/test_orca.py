@@ -178,6 +178,12 @@ class ScreenReader:
     def running(self):
         return self.process.poll() is None
 
+    def output(self):
+        """The end of what Orca wrote on its own output, such as why it did not start."""
+        self._log.flush()
+        with open(self._log.name, "rb") as f:
+            return f.read()[-1000:].decode("utf-8", "replace").strip()
+
     def stop(self):
         if self.running():
             os.killpg(self.process.pid, signal.SIGKILL)
@@ -230,7 +236,8 @@ class OrcaTest(GameTestCase):
 
         def heard():
             if not self.orca.running():
-                raise AssertionError(f"Orca ended ({self.orca.process.returncode}); it said {self.orca.said(since)}")
+                raise AssertionError(f"Orca ended ({self.orca.process.returncode}): {self.orca.output()}; "
+                                     f"it said {self.orca.said(since)}")
             return any(matches(expected[-1], text) for text in self.orca.said(since))
         try:
             harness.waitFor(heard, PATIENCE, f"Orca to say {expected[-1]!r}")
