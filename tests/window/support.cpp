@@ -9,6 +9,7 @@
 #include "platform/files/regularfile.h"
 #include "platform/files/safesave.h"
 #include "platform/sound/sound.h"
+#include "platform/sound/soundplayer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/picturebox.h"
 #include "store/results.h"
@@ -339,6 +340,11 @@ void flushRecording(quint32 rate)
         file.write(waveFile(rate, 1, 16, 16384, '\0'));
     }
     QVERIFY(sndPlaySoundA(QFile::encodeName(path).constData(), SND_NOSTOP));
+    // The call returns by the clock; on a busy machine the device's thread may lag behind it.
+    // Once the player has parked the device, the thread has taken all of it.
+    const SoundPlayer *player = gameSoundPlayer();
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->state() == SoundPlayer::State::Parked, 30000);
 }
 
 bool heardSince(qint64 from, const QByteArray &samples, quint32 rate)

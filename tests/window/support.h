@@ -114,7 +114,8 @@ qint64 recordingMark();
 // What was played since the mark; all of it when a device opened since began the recording anew.
 QByteArray recordedSince(qint64 from);
 // The driver writes through a stdio buffer: what was played reaches the file when more follows.
-// A sound of silence in the same format (so on the same device) pushes it out.
+// A sound of silence in the same format (so on the same device) pushes it out; it returns once
+// the device's thread has taken all of it, however far it lagged.
 void flushRecording(quint32 rate = 22050);
 // Whether the samples were heard whole since the mark, flushed first.
 bool heardSince(qint64 from, const QByteArray &samples, quint32 rate = 22050);

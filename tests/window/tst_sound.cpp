@@ -246,8 +246,19 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     QCOMPARE(player.backlogsDropped(), 0);
     QCOMPARE(lagging.opens, 1);
 
+    // A server far behind (a tenth of the pace) that goes on taking samples: its tail plays on
+    // for longer than maxStall, and is heard whole.
+    PacedOutput slow(0.1);
+    SoundPlayer crawling(slow);
+    QVERIFY(crawling.play(first));
+    slow.runEvents();
+    QCOMPARE(slow.heard, samplesOf(first));
+    QVERIFY(slow.now() - slow.epoch > SoundPlayer::maxStall);
+    QCOMPARE(crawling.backlogsDropped(), 0);
+
     // A server that has stalled: the call is not held up by it, and what the server did not
-    // take goes 50 ms after its time; the next sound plays on its own once the server wakes.
+    // take goes once it has taken nothing for maxStall; the next sound plays on its own once
+    // the server wakes.
     PacedOutput stalled(0.0);
     SoundPlayer stuck(stalled);
     QVERIFY(stuck.play(first));
@@ -256,19 +267,35 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     QCOMPARE(stuck.backlogsDropped(), 1);
     QCOMPARE(stuck.state(), SoundPlayer::State::Parked);
     QCOMPARE(stalled.queuedBytes(), std::size_t(0));
-    QVERIFY(stalled.now() - stalled.epoch >= std::chrono::milliseconds(150) + buffer);
+    QVERIFY(stalled.now() - stalled.epoch >= SoundPlayer::maxStall);
     stalled.pace = 1.0;
     QVERIFY(stuck.play(second));
     stalled.runEvents();
     QCOMPARE(stalled.heard, samplesOf(second));
 
-    // A backlog of a stalled server longer than 50 ms when the next sound comes is dropped
-    // then, and the next sound waits only for itself.
+    // A server held back for a while (a busy machine's scheduler holds its thread) that then
+    // takes samples again: its backlog is heard before the next sound, whose call waits for
+    // maxBacklog of it; nothing is dropped.
+    PacedOutput held(0.0);
+    SoundPlayer busy(held);
+    QVERIFY(busy.play(first));
+    held.sleepUntil(held.now() + std::chrono::milliseconds(200));
+    held.pace = 1.0;
+    auto start = held.now();
+    QVERIFY(busy.play(second));
+    QCOMPARE(held.now() - start, SoundPlayer::maxBacklog + std::chrono::milliseconds(100) + buffer);
+    held.runEvents();
+    QCOMPARE(held.heard, samplesOf(first) + samplesOf(second));
+    QCOMPARE(busy.backlogsDropped(), 0);
+
+    // The backlog of a server that has taken nothing for maxStall when the next sound comes is
+    // dropped then, and the next sound waits only for itself.
     PacedOutput late(0.0);
     SoundPlayer behind(late);
     QVERIFY(behind.play(first));
+    late.sleepUntil(late.now() + SoundPlayer::maxStall);
     late.pace = 1.0;
-    const auto start = late.now();
+    start = late.now();
     QVERIFY(behind.play(second));
     QCOMPARE(late.now() - start, std::chrono::milliseconds(100) + buffer);
     QCOMPARE(behind.backlogsDropped(), 1);
