@@ -66,13 +66,16 @@ for fault in "${faults[@]}"; do
   status=0
   $sudo autopkgtest --no-built-binaries --output-dir "$work/out" "$work/source" -- null >"$work/test.log" 2>&1 || status=$?
   took=$((SECONDS - started))
+  # The play test's own time, from autopkgtest's stamps at its start and end.
+  own=$(sed -n 's/^autopkgtest \[\([0-9:]*\)\]: test play: \(\[-*\|-*\]\)$/\1/p' "$work/test.log" |
+    while read -r t; do date -d "$t" +%s; done | paste -sd ' ' | awk 'NF == 2 {print $2 - $1 " s"}')
   "${apt[@]}" purge velmira >/dev/null 2>&1
   reason=$(grep -m 3 '^play: ' "$work/test.log" | paste -sd '|' || true)
   if [ "$status" -eq 0 ]; then
-    echo "UNSEEN  $fault: the autopkgtest passed ($took s)"
+    echo "UNSEEN  $fault: the autopkgtest passed (the test ${own:-?}, with autopkgtest's set-up $took s)"
     unseen=$((unseen + 1))
   else
-    echo "failed  $fault: in $took s (autopkgtest's own set-up included): ${reason:-no reason given}"
+    echo "failed  $fault: the test failed after ${own:-?} (with autopkgtest's set-up $took s): ${reason:-no reason given}"
   fi
 done
 [ "$unseen" -eq 0 ]
