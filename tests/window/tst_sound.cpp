@@ -199,12 +199,15 @@ void TestSound::lostDeviceIsOpenedAgain()
     folder.write("tone.wav", tone);
     const QByteArray tonePath = QFile::encodeName(folder.path("tone.wav"));
     // A file that refuses every write once the driver's buffer is full: the device is lost
-    // while the tone plays, opened again at once and lost again.
+    // while a tone plays, opened again at once and lost again. Ten seconds of it in the same
+    // format: the driver fills its buffer within a small part of that however long a busy
+    // machine holds its thread back, and the call ends at the second loss.
+    folder.write("long.wav", waveFile(11025, 1, 16, 11025 * 2 * 10));
     const QByteArray recording = qgetenv("SDL_DISKAUDIOFILE");
     qputenv("SDL_DISKAUDIOFILE", "/dev/full");
     const auto restore = qScopeGuard([recording] { qputenv("SDL_DISKAUDIOFILE", recording); });
     const int opens = deviceOpens();
-    QVERIFY(!sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
+    QVERIFY(!sndPlaySoundA(QFile::encodeName(folder.path("long.wav")).constData(), SND_NOSTOP));
     QCOMPARE(deviceOpens(), opens + 2);
     // Back to a working device: the next sound opens it, is heard and waited for.
     qputenv("SDL_DISKAUDIOFILE", recording);
