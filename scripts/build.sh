@@ -1,17 +1,48 @@
 #!/usr/bin/env bash
-# Configures and builds Velmira into build/ (or $1), Release-like by default. The configure and
-# build output is kept in the build folder (configure.log, build.log) and shown on a failure.
+# Configures and builds Velmira into build/ (or $1). The configure and build output is kept in the
+# build folder (configure.log, build.log) and shown on a failure.
+# Usage: build.sh [build folder] [build type] [target...]   (default: every target)
+# Without a build type the compiler gets the Debian package's flags (dpkg-buildflags with the
+# hardening that debian/rules asks for), through a ccache in the build folder: the package
+# test's build of the same sources then takes its objects from that cache instead of compiling
+# them a second time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-type=${2:-RelWithDebInfo}
+type=${2:-}
+shift $(($# > 2 ? 2 : $#))
 mkdir -p "$build"
-if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" ${VELMIRA_CMAKE_FLAGS:-} >"$build/configure.log" 2>&1; then
+build=$(cd "$build" && pwd)
+
+options=()
+configured=no
+[ -f "$build/CMakeCache.txt" ] && configured=yes
+if [ -z "$type" ] && [ $configured = no ] && command -v dpkg-buildflags >/dev/null; then
+  # What dh_auto_configure hands to CMake: no build type, CPPFLAGS after CXXFLAGS. dpkg-buildflags
+  # maps the folder it runs in to "." as the package build maps its own.
+  hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS *= *//p' "$root/debian/rules")
+  flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --get "$1"); }
+  export CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" LDFLAGS="$(flags LDFLAGS)"
+  type=None
+fi
+# A configured folder keeps its build type unless one is given.
+[ $configured = no ] && type=${type:-RelWithDebInfo}
+if [ $configured = no ] && command -v ccache >/dev/null; then
+  # Paths under the source's root count as relative ones, and the compiler's folder does not
+  # count: the package's copy of the source, elsewhere under the build folder, hits too.
+  mkdir -p "$build/ccache"
+  printf 'base_dir = %s\nhash_dir = false\nmax_size = 2G\n' "$root" >"$build/ccache/ccache.conf"
+  options+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DIR=$build/ccache;ccache")
+fi
+if ! cmake -S "$root" -B "$build" ${type:+-DCMAKE_BUILD_TYPE="$type"} "${options[@]}" ${VELMIRA_CMAKE_FLAGS:-} \
+    >"$build/configure.log" 2>&1; then
   cat "$build/configure.log" >&2
   echo "configure failed; log: $build/configure.log" >&2
   exit 1
 fi
-if ! cmake --build "$build" -j "$(nproc)" 2>&1 | tee "$build/build.log"; then
+targets=()
+(($#)) && targets=(--target "$@")
+if ! cmake --build "$build" -j "$(nproc)" "${targets[@]}" 2>&1 | tee "$build/build.log"; then
   echo "build failed; log: $build/build.log" >&2
   exit 1
 fi

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
+  # the build's compiler cache, which the package test's build of the same sources reuses
+  ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libxcb1-dev libfontconfig-dev
   libjpeg62-turbo-dev libsdl2-dev
   fonts-dejavu-core fonts-liberation2
@@ -12,6 +14,8 @@ packages=(
   desktop-file-utils appstream lintian dpkg-dev
   # The Debian package: its build (debian/rules), its autopkgtest and that test's screen check.
   debhelper autopkgtest x11-apps
+  # scripts/cleanbuild.sh: the package's build in a fresh chroot, as Debian's builders build it
+  debootstrap
   # the clock test sets the system clock for the game alone
   libfaketime
   # the screen reader's end-to-end tests: the accessibility bus, its Python client, a private session bus,

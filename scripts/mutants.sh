@@ -27,7 +27,9 @@ mkdir -p "$src" "$build"
   tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$src" ||
   { echo "mutants: cannot copy the source tree (a git checkout is needed)" >&2; exit 2; }
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$given/CMakeCache.txt"; }
-options=(-DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMIRA_WERROR="$(cached VELMIRA_WERROR)")
+# The flags too: build.sh's default build has no build type and the package's flags.
+options=(-DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMIRA_WERROR="$(cached VELMIRA_WERROR)"
+  -DCMAKE_CXX_FLAGS="$(cached CMAKE_CXX_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(cached CMAKE_EXE_LINKER_FLAGS)")
 for launcher in CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER; do
   value=$(cached $launcher)
   [ -n "$value" ] && options+=("-D$launcher=$value")

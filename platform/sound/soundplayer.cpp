@@ -41,7 +41,7 @@ bool SoundPlayer::play(const Wave &wave)
     if (outcome != Outcome::Played)
         output_.clearQueue();
     state_ = State::Draining;
-    checkDrained(sound, output_.now());
+    checkDrained(sound);
     return outcome == Outcome::Played;
 }
 
@@ -71,18 +71,21 @@ void SoundPlayer::close()
 }
 
 // Queues the wave after what the device still holds and waits until it has been heard: that
-// backlog, its own length and one device buffer after the start. A device lost meanwhile ends
-// the wait at once.
+// backlog (at most maxBacklog of it), its own length and one device buffer after the start. A
+// device lost meanwhile ends the wait at once.
 SoundPlayer::Outcome SoundPlayer::playOnce(const Wave &wave)
 {
     const auto start = output_.now();
     Clock::duration behind = backlog();
-    if (behind > maxBacklog) {
+    if (behind > Clock::duration{} && stalled()) {
         dropBacklog();
         behind = {};
     }
+    behind = std::min<Clock::duration>(behind, maxBacklog);
     if (!output_.queue(wave.samples))
         return Outcome::Failed;
+    lastQueued_ = output_.queuedBytes();
+    lastTaken_ = start;
     output_.resume();
     const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave.seconds()));
     const auto due = start + behind + length + latency_;
@@ -113,16 +116,27 @@ void SoundPlayer::dropBacklog()
     }
 }
 
+// Whether the server has taken nothing for maxStall; each look notes what it took.
+bool SoundPlayer::stalled()
+{
+    const std::size_t queued = output_.queuedBytes();
+    const auto now = output_.now();
+    if (queued < lastQueued_)
+        lastTaken_ = now;
+    lastQueued_ = queued;
+    return now - lastTaken_ >= maxStall;
+}
+
 // Draining -> Parked once the server has taken all the device holds, checking every buffer;
-// a backlog that outlives maxBacklog after its time is dropped first.
-void SoundPlayer::checkDrained(unsigned sound, Clock::time_point due)
+// the backlog of a server that has stalled is dropped first.
+void SoundPlayer::checkDrained(unsigned sound)
 {
     if (state_ != State::Draining || sound != sound_)
         return;
     const bool taken = output_.queuedBytes() == 0;
-    if (!taken && output_.now() < due + maxBacklog) {
+    if (!taken && !stalled()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(latency_) + std::chrono::milliseconds(1);
-        if (output_.later(wait, [this, sound, due] { checkDrained(sound, due); }))
+        if (output_.later(wait, [this, sound] { checkDrained(sound); }))
             return;
     }
     if (!taken)

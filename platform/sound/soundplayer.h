@@ -44,16 +44,16 @@ public:
 // States, and what moves between them:
 // - Closed: no device. play() opens one in the wave's format (-> Playing); when none opens,
 //   nothing is played and the state stays.
-// - Playing: inside play() only. The wave is queued after what the device still holds (a
-//   backlog over maxBacklog is dropped first) and play() waits by the clock: that backlog,
-//   the wave's length and one device buffer. A device found lost meanwhile is closed and
+// - Playing: inside play() only. The wave is queued after what the device still holds (the
+//   backlog of a stalled server is dropped first) and play() waits by the clock: that backlog
+//   up to maxBacklog, the wave's length and one device buffer. A device found lost meanwhile is closed and
 //   opened again, and the wave played there once. Then -> Draining, or -> Closed when no
 //   device opens again.
 // - Draining: play() has returned and the server may still be taking the tail: what a
 //   lagging server has not taken plays on while the game goes on, and before the next sound,
 //   which never overlaps it. Checked every device buffer from the event loop: all taken ->
-//   Parked; not taken maxBacklog after its time (a stalled server) -> dropped -> Parked.
-//   play() here queues after the tail (-> Playing).
+//   Parked; nothing taken for maxStall (a stalled server) -> dropped -> Parked. play() here
+//   queues after the tail (-> Playing).
 // - Parked: the device stopped and its thread held still until the next sound (-> Playing).
 //   A wave of another format, or a lost device, closes it first (-> Closed -> Playing).
 // - The exit, from any state: nothing. The player is never destroyed and never closes its
@@ -69,8 +69,12 @@ class SoundPlayer
 public:
     enum class State { Closed, Playing, Draining, Parked };
 
-    // A sound server takes the samples in its own rhythm, now and then some milliseconds late.
-    // A backlog longer than this is a server that has stalled: it is dropped, not heard late.
+    // A sound server takes the samples in its own rhythm, now and then late: on a busy machine
+    // the scheduler holds its thread back for a while. One that took nothing for this long has
+    // stalled: what it holds is dropped, not heard late. One that goes on taking samples lags,
+    // however far behind, and its backlog is heard.
+    static constexpr auto maxStall = std::chrono::milliseconds(500);
+    // Of a lagging server's backlog, a call waits this much at most before its own sound.
     static constexpr auto maxBacklog = std::chrono::milliseconds(50);
 
     explicit SoundPlayer(AudioOutput &output);
@@ -94,7 +98,8 @@ private:
     Outcome playOnce(const Wave &wave);
     AudioOutput::Clock::duration backlog();
     void dropBacklog();
-    void checkDrained(unsigned sound, AudioOutput::Clock::time_point due);
+    bool stalled();
+    void checkDrained(unsigned sound);
 
     AudioOutput &output_;
     State state_ = State::Closed;
@@ -104,4 +109,7 @@ private:
     unsigned sound_ = 0;
     int opens_ = 0;
     int drops_ = 0;
+    // What the device held at the last look, and when the server last took samples.
+    std::size_t lastQueued_ = 0;
+    AudioOutput::Clock::time_point lastTaken_{};
 };

@@ -239,11 +239,23 @@ def sourceFiles():
     return sorted(names)
 
 
+def compilerCache():
+    """The environment that points the package's build at the build tree's compiler cache, where
+    build.sh compiled the same sources with the package's flags; empty without one."""
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        launcher = re.search(r"^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=(.*)$", f.read(), re.M)
+    cache = re.search(r"(?:^|;)CCACHE_DIR=([^;]+)", launcher.group(1)) if launcher else None
+    if not cache or shutil.which("ccache") is None:
+        return {}
+    return {"CMAKE_CXX_COMPILER_LAUNCHER": "ccache", "CCACHE_DIR": cache.group(1)}
+
+
 def builtPackage():
-    """The source package and the binary package dpkg-buildpackage makes of this source with
-    DEB_BUILD_OPTIONS=nocheck (the tests have run in the build tree already), in a copy of the
-    source under the build tree: their .changes file. A source the test has built before, byte
-    for byte, is not built again."""
+    """The source package and the binary package dpkg-buildpackage makes of this source with the
+    nocheck build profile alone, as sbuild asks for it (the tests have run in the build tree
+    already), in a copy of the source under the build tree: their .changes file. Its compiler
+    takes what it can from the build tree's cache. A source the test has built before, byte for
+    byte, is not built again."""
     names = sourceFiles()
     digest = hashlib.sha256()
     for name in names:
@@ -261,8 +273,11 @@ def builtPackage():
         target = os.path.join(source, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(os.path.join(SOURCE_DIR, name), target, follow_symlinks=False)
-    env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck")
-    run(["dpkg-buildpackage", "-us", "-uc", f"-j{os.cpu_count() or 1}"], cwd=source, env=env)
+    env = dict(os.environ, DEB_BUILD_PROFILES="nocheck", **compilerCache())
+    env.pop("DEB_BUILD_OPTIONS", None)
+    log = run(["dpkg-buildpackage", "-us", "-uc", f"-j{os.cpu_count() or 1}"], cwd=source, env=env)
+    with open(os.path.join(work, "build.log"), "w", encoding="utf-8") as f:
+        f.write(log)
     changes = glob.glob(os.path.join(work, "velmira_*.changes"))
     if len(changes) != 1:
         raise AssertionError(f"dpkg-buildpackage made {changes}")
@@ -309,6 +324,25 @@ class PackageTest(GameTestCase):
                                capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
         self.assertNotRegex(check.stdout, r"(?m)^[EWI]: ")
+
+    def test_nocheckBuildsNoTest(self):
+        # The package above was built with the nocheck profile alone: no test or benchmark was
+        # compiled, and none ran.
+        with open(os.path.join(self.work, "build.log"), encoding="utf-8") as f:
+            log = f.read()
+        self.assertIn("-DBUILD_TESTING=OFF", log)
+        self.assertRegex(log, r"Building CXX object CMakeFiles/velmira\.dir/")
+        self.assertNotRegex(log, r"Building CXX object (tests|bench)/|ctest")
+        # Either way of asking, the option or the profile, tells debian/rules the same.
+        for ask, testing in [({}, True), ({"DEB_BUILD_OPTIONS": "nocheck"}, False),
+                             ({"DEB_BUILD_PROFILES": "nocheck"}, False),
+                             ({"DEB_BUILD_OPTIONS": "parallel=2", "DEB_BUILD_PROFILES": "cross nocheck"}, False)]:
+            with self.subTest(**ask):
+                env = {k: v for k, v in os.environ.items() if k not in ("DEB_BUILD_OPTIONS", "DEB_BUILD_PROFILES")}
+                steps = run(["make", "-s", "-n", "-f", "debian/rules", "override_dh_auto_configure",
+                             "override_dh_auto_test"], cwd=SOURCE_DIR, env=dict(env, **ask))
+                self.assertIn(f"-DBUILD_TESTING={'ON' if testing else 'OFF'}", steps)
+                self.assertEqual("dh_auto_test" in steps, testing, steps)
 
     def test_layoutVersionAndDependencies(self):
         with open(os.path.join(SOURCE_DIR, "debian", "changelog"), encoding="utf-8") as f:
@@ -383,9 +417,14 @@ class PackageTest(GameTestCase):
 
         # debian/tests as Debian's CI runs them, here on this machine: the installed game from
         # the menu entry's command, a move by keys, F10 and the player's files.
-        source = os.path.join(self.work, "velmira")
         output = tempfile.mkdtemp(prefix="velmira-e2e-autopkgtest-")
         self.addCleanup(shutil.rmtree, output, ignore_errors=True)
+        # What autopkgtest reads of the source is debian/; the built tree beside it would be copied
+        # for nothing.
+        source = os.path.join(output, "velmira")
+        shutil.copytree(os.path.join(self.work, "velmira", "debian"), os.path.join(source, "debian"), symlinks=True,
+                        ignore=shutil.ignore_patterns("velmira", "velmira-dbgsym", ".debhelper", "tmp", "files",
+                                                      "*.substvars", "debhelper-build-stamp"))
         check = subprocess.run(asRoot(["autopkgtest", "--no-built-binaries", "--output-dir",
                                        os.path.join(output, "out"), source, "--", "null"]),
                                capture_output=True, text=True, env=aptEnv)

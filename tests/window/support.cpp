@@ -8,6 +8,8 @@
 #include "platform/files/recordfile.h"
 #include "platform/files/regularfile.h"
 #include "platform/files/safesave.h"
+#include "platform/sound/sound.h"
+#include "platform/sound/soundplayer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/picturebox.h"
 #include "store/results.h"
@@ -17,12 +19,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <utility>
 
@@ -304,4 +309,98 @@ bool boardIsSound()
         }
     }
     return total == GameState.discCount;
+}
+
+QString recordingPath()
+{
+    return QString::fromLocal8Bit(qgetenv("SDL_DISKAUDIOFILE"));
+}
+
+qint64 recordingMark()
+{
+    return QFileInfo(recordingPath()).size();
+}
+
+QByteArray recordedSince(qint64 from)
+{
+    QFile file(recordingPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    file.seek(file.size() < from ? 0 : from);
+    return file.readAll();
+}
+
+void flushRecording(quint32 rate)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("silence%1.wav").arg(rate));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(waveFile(rate, 1, 16, 16384, '\0'));
+    }
+    QVERIFY(sndPlaySoundA(QFile::encodeName(path).constData(), SND_NOSTOP));
+    // The call returns by the clock; on a busy machine the device's thread may lag behind it.
+    // Once the player has parked the device, the thread has taken all of it.
+    const SoundPlayer *player = gameSoundPlayer();
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->state() == SoundPlayer::State::Parked, 30000);
+}
+
+bool heardSince(qint64 from, const QByteArray &samples, quint32 rate)
+{
+    flushRecording(rate);
+    return recordedSince(from).contains(samples);
+}
+
+QByteArray settledSince(qint64 from)
+{
+    flushRecording();
+    return recordedSince(from);
+}
+
+qint64 quietRecordingMark()
+{
+    flushRecording();
+    return recordingMark();
+}
+
+bool isSilence(const QByteArray &played)
+{
+    return played.count('\0') == played.size();
+}
+
+QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBytes, char fill)
+{
+    QByteArray file(44 + qsizetype(dataBytes), fill);
+    char *h = file.data();
+    auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, h + at); };
+    auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, h + at); };
+    memcpy(h, "RIFF", 4);
+    put32(4, 36 + dataBytes);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, channels);
+    put32(24, rate);
+    put32(28, rate * channels * bits / 8);
+    put16(32, quint16(quint32(channels) * bits / 8));
+    put16(34, bits);
+    memcpy(h + 36, "data", 4);
+    put32(40, dataBytes);
+    return file;
+}
+
+QByteArray samplesOf(const Wave &wave)
+{
+    return QByteArray(reinterpret_cast<const char *>(wave.samples.data()), qsizetype(wave.samples.size()));
+}
+
+Wave packSound(const QByteArray &name)
+{
+    for (const auto &[n, bytes] : generatedMembers()) {
+        if (n == name)
+            return *loadWave(bytes);
+    }
+    return {};
 }

@@ -1,6 +1,9 @@
 // support.h: what the window tests share: a play folder per test with the generated or a
-// hand-made pack, a started game, real mouse drags on the slots and answers to modal windows.
+// hand-made pack, a started game, real mouse drags on the slots, answers to modal windows and
+// the sounds as SDL's disk driver records them.
 #pragma once
+
+#include "platform/sound/wave.h"
 
 #include <QByteArray>
 #include <QList>
@@ -102,3 +105,28 @@ PictureBox *topDiscOf(int number);
 // Each peg's discs fill its slots from the bottom, each narrower than the one below, and the
 // board holds the game's discs, each slot as high as its picture.
 bool boardIsSound();
+
+// The sounds as SDL's disk audio driver records them (SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE):
+// the run's device keeps the recording open and appends to it, silence while it stands idle, so
+// what a step played is what the recording gained since a mark taken before it.
+QString recordingPath(); // empty when the test runs without the disk driver
+qint64 recordingMark();
+// What was played since the mark; all of it when a device opened since began the recording anew.
+QByteArray recordedSince(qint64 from);
+// The driver writes through a stdio buffer: what was played reaches the file when more follows.
+// A sound of silence in the same format (so on the same device) pushes it out; it returns once
+// the device's thread has taken all of it, however far it lagged.
+void flushRecording(quint32 rate = 22050);
+// Whether the samples were heard whole since the mark, flushed first.
+bool heardSince(qint64 from, const QByteArray &samples, quint32 rate = 22050);
+// What was played since the mark, flushed first.
+QByteArray settledSince(qint64 from);
+// A mark behind which nothing played earlier can still wait in the driver's buffer.
+qint64 quietRecordingMark();
+bool isSilence(const QByteArray &played); // 16-bit signed samples: silence is zero
+
+// A PCM wave file with the header's numbers as given and dataBytes of `fill`.
+QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBytes, char fill = '\x11');
+QByteArray samplesOf(const Wave &wave);
+// A sound of the generated pack, decoded.
+Wave packSound(const QByteArray &name);

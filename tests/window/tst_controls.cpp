@@ -164,14 +164,17 @@ const Row resultsRows[] = {
          key(Qt::Key_Space);
      }},
     {"Escape on the grid", [] { key(Qt::Key_Escape); }},
-    // A mnemonic presses its button as a short animation.
+    // A mnemonic presses its button as a short animation: the click comes when it lets go,
+    // however long a busy machine takes to get there.
     {"Alt+T", [] {
          key(Qt::Key_T, Qt::AltModifier);
-         QTest::qWait(300);
+         QVERIFY(frmEred->BitBtn2->isDown());
+         QTRY_VERIFY_WITH_TIMEOUT(!frmEred->BitBtn2->isDown(), 30000);
      }},
     {"Alt+B", [] {
          key(Qt::Key_B, Qt::AltModifier);
-         QTest::qWait(300);
+         QVERIFY(frmEred->BitBtn1->isDown());
+         QTRY_VERIFY_WITH_TIMEOUT(!frmEred->BitBtn1->isDown(), 30000);
      }},
     {"click on a row, Delete", [] {
          QTest::mouseClick(frmEred->grid->viewport(), Qt::LeftButton, {}, cellCentre(4, 1));

@@ -16,19 +16,14 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-const QString recording = QString::fromLocal8Bit(qgetenv("SDL_DISKAUDIOFILE"));
 
 QByteArray settings(const QByteArray &sound, int difficulty = 1)
 {
@@ -55,41 +50,6 @@ void pressPeg(int number, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 QWidget *marker()
 {
     return frmLog->findChild<QWidget *>(QStringLiteral("keyMarker"));
-}
-
-// The device stays open for the run and the driver writes through a buffer: a sound of silence
-// in the same format pushes out what was played, and what a step played is what the recording
-// gained since a mark taken before it.
-qint64 markRecording()
-{
-    static QTemporaryDir dir;
-    const QString silence = dir.filePath(QStringLiteral("silence.wav"));
-    if (!QFile::exists(silence)) {
-        QByteArray wave = QByteArray::fromHex("52494646" "24400000" "57415645" "666d7420" "10000000" "0100" "0100"
-                                              "22560000" "44ac0000" "0200" "1000" "64617461" "00400000");
-        wave.append(QByteArray(0x4000, '\0'));
-        QFile file(silence);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(wave);
-    }
-    sndPlaySoundA(QFile::encodeName(silence).constData(), SND_NOSTOP);
-    return QFileInfo(recording).size();
-}
-
-bool heardSince(qint64 from, const QByteArray &name)
-{
-    const qint64 end = markRecording();
-    QFile file(recording);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
-        return false;
-    const QByteArray played = file.read(end - from);
-    for (const auto &[n, bytes] : generatedMembers()) {
-        if (n == name) {
-            const Wave wave = *loadWave(bytes);
-            return played.contains(QByteArray(reinterpret_cast<const char *>(wave.samples.data()), wave.samples.size()));
-        }
-    }
-    return false;
 }
 
 // Depth first through the accessible tree from the main window.
@@ -440,26 +400,28 @@ void TestKeyPlay::keysDuringDemonstration()
 
 void TestKeyPlay::soundsAsWithTheMouse()
 {
-    if (recording.isEmpty())
+    if (recordingPath().isEmpty())
         QSKIP("needs SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE");
     PlayFolder folder;
     folder.write("trv.ini", settings("on"));
     QVERIFY(startGame());
-    qint64 from = markRecording();
+    const QByteArray klikk = samplesOf(packSound("klikk.wav"));
+    const QByteArray korong = samplesOf(packSound("korong.wav"));
+    qint64 from = quietRecordingMark();
     pressPeg(1); // an empty peg: no click
-    QVERIFY(!heardSince(from, "klikk.wav"));
-    from = markRecording();
+    QVERIFY(!heardSince(from, klikk));
+    from = quietRecordingMark();
     pressPeg(2);
-    QVERIFY(heardSince(from, "klikk.wav"));
-    QVERIFY(!heardSince(from, "korong.wav"));
-    from = markRecording();
+    QVERIFY(heardSince(from, klikk));
+    QVERIFY(!heardSince(from, korong));
+    from = quietRecordingMark();
     pressPeg(2); // refused: silent, as a refused drag
-    QVERIFY(!heardSince(from, "klikk.wav"));
-    QVERIFY(!heardSince(from, "korong.wav"));
+    QVERIFY(!heardSince(from, klikk));
+    QVERIFY(!heardSince(from, korong));
     pressPeg(2);
-    from = markRecording();
+    from = quietRecordingMark();
     pressPeg(3);
-    QVERIFY(heardSince(from, "korong.wav"));
+    QVERIFY(heardSince(from, korong));
     QCOMPARE(GameState.moveCount, 1);
     endGame();
 }

@@ -17,112 +17,14 @@
 #include <QFile>
 #include <QTest>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 
 namespace {
-
-const QByteArray recording = qgetenv("SDL_DISKAUDIOFILE");
 
 QByteArray settingsWith(const QByteArray &sound, const QByteArray &speed)
 {
     return "[tarvo]\r\nsound=" + sound + "\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=1\r\nintro_speed="
            + speed + "\r\n";
-}
-
-// The device keeps the recording open for the run and appends to it: what a step played is
-// what the recording gained since a mark taken before it.
-qint64 mark()
-{
-    return QFileInfo(QString::fromLocal8Bit(recording)).size();
-}
-
-QByteArray heardSince(qint64 from)
-{
-    QFile file(QString::fromLocal8Bit(recording));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Shorter than the mark: a device opened since has begun the recording anew.
-    file.seek(file.size() < from ? 0 : from);
-    return file.readAll();
-}
-
-QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBytes, char fill = '\x11');
-
-// The driver writes through a stdio buffer, and between sounds the device stands still: what
-// was played reaches the file when more follows. A sound of silence in the same format (so on
-// the same device) pushes it out.
-void flush(quint32 rate = 22050)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("silence%1.wav").arg(rate));
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(waveFile(rate, 1, 16, 16384, '\0'));
-    }
-    QVERIFY(sndPlaySoundA(QFile::encodeName(path).constData(), SND_NOSTOP));
-}
-
-bool heard(qint64 from, const QByteArray &sound, quint32 rate = 22050)
-{
-    flush(rate);
-    return heardSince(from).contains(sound);
-}
-
-QByteArray settled(qint64 from)
-{
-    flush();
-    return heardSince(from);
-}
-
-// A mark behind which nothing played earlier can still be waiting in the driver's buffer.
-qint64 quietMark()
-{
-    flush();
-    return mark();
-}
-
-bool silent(const QByteArray &heard)
-{
-    return heard.count('\0') == heard.size(); // 16-bit signed samples: silence is zero
-}
-
-QByteArray bytesOf(const Wave &wave)
-{
-    return QByteArray(reinterpret_cast<const char *>(wave.samples.data()), qsizetype(wave.samples.size()));
-}
-
-Wave member(const QByteArray &name)
-{
-    for (const auto &[n, bytes] : generatedMembers()) {
-        if (n == name)
-            return *loadWave(bytes);
-    }
-    return {};
-}
-
-// A PCM wave file with the header's numbers as given and dataBytes of a quiet tone.
-QByteArray waveFile(quint32 rate, quint16 channels, quint16 bits, quint32 dataBytes, char fill)
-{
-    QByteArray file(44 + qsizetype(dataBytes), fill);
-    char *h = file.data();
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, h + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, h + at); };
-    memcpy(h, "RIFF", 4);
-    put32(4, 36 + dataBytes);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, channels);
-    put32(24, rate);
-    put32(28, rate * channels * bits / 8);
-    put16(32, quint16(quint32(channels) * bits / 8));
-    put16(34, bits);
-    memcpy(h + 36, "data", 4);
-    put32(40, dataBytes);
-    return file;
 }
 
 // A device on a clock of the test's own: time moves only when the player waits, and the
@@ -234,8 +136,8 @@ private slots:
 
 void TestSound::initTestCase()
 {
-    QVERIFY2(!recording.isEmpty(), "run with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set");
-    QFile::remove(QString::fromLocal8Bit(recording));
+    QVERIFY2(!recordingPath().isEmpty(), "run with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set");
+    QFile::remove(recordingPath());
 }
 
 void TestSound::soundIsHeardWholeAndWaitedFor()
@@ -243,14 +145,14 @@ void TestSound::soundIsHeardWholeAndWaitedFor()
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("on", "500"));
     QVERIFY(startGame());
-    const Wave korong = member("korong.wav");
-    const qint64 from = mark();
+    const Wave korong = packSound("korong.wav");
+    const qint64 from = recordingMark();
     QElapsedTimer timer;
     timer.start();
     play(QStringLiteral("korong.wav"));
     const qint64 took = timer.elapsed();
     QVERIFY2(took >= qint64(korong.seconds() * 1000) - 1, qPrintable(QString::number(took)));
-    QVERIFY(heard(from, bytesOf(korong)));
+    QVERIFY(heardSince(from, samplesOf(korong)));
     QVERIFY(QDir(memberDirectory()).entryList(QDir::Files).isEmpty());
     QVERIFY(!folder.exists("korong.wav"));
     endGame();
@@ -261,9 +163,9 @@ void TestSound::tenSoundsOneDeviceEachWaitedFor()
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("on", "500"));
     QVERIFY(startGame());
-    const Wave sounds[2] = {member("klikk.wav"), member("korong.wav")};
+    const Wave sounds[2] = {packSound("klikk.wav"), packSound("korong.wav")};
     const int opensBefore = deviceOpens();
-    const qint64 from = mark();
+    const qint64 from = recordingMark();
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -274,11 +176,11 @@ void TestSound::tenSoundsOneDeviceEachWaitedFor()
     // The device is opened by the first sound of the run and only then.
     QCOMPARE(deviceOpens(), opensBefore == 0 ? 1 : opensBefore);
     // Each sound is heard whole, one after the other, never over the one before.
-    QVERIFY(heard(from, bytesOf(sounds[1])));
-    const QByteArray heard = settled(from);
+    QVERIFY(heardSince(from, samplesOf(sounds[1])));
+    const QByteArray heard = settledSince(from);
     qsizetype at = 0;
     for (int i = 0; i < 10; ++i) {
-        const QByteArray expected = bytesOf(sounds[i % 2]);
+        const QByteArray expected = samplesOf(sounds[i % 2]);
         const qsizetype found = heard.indexOf(expected, at);
         QVERIFY2(found >= 0, qPrintable(QStringLiteral("sound %1 not heard whole after the one before").arg(i + 1)));
         at = found + expected.size();
@@ -297,11 +199,15 @@ void TestSound::lostDeviceIsOpenedAgain()
     folder.write("tone.wav", tone);
     const QByteArray tonePath = QFile::encodeName(folder.path("tone.wav"));
     // A file that refuses every write once the driver's buffer is full: the device is lost
-    // while the tone plays, opened again at once and lost again.
+    // while a tone plays, opened again at once and lost again. Ten seconds of it in the same
+    // format: the driver fills its buffer within a small part of that however long a busy
+    // machine holds its thread back, and the call ends at the second loss.
+    folder.write("long.wav", waveFile(11025, 1, 16, 11025 * 2 * 10));
+    const QByteArray recording = qgetenv("SDL_DISKAUDIOFILE");
     qputenv("SDL_DISKAUDIOFILE", "/dev/full");
-    const auto restore = qScopeGuard([] { qputenv("SDL_DISKAUDIOFILE", recording); });
+    const auto restore = qScopeGuard([recording] { qputenv("SDL_DISKAUDIOFILE", recording); });
     const int opens = deviceOpens();
-    QVERIFY(!sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
+    QVERIFY(!sndPlaySoundA(QFile::encodeName(folder.path("long.wav")).constData(), SND_NOSTOP));
     QCOMPARE(deviceOpens(), opens + 2);
     // Back to a working device: the next sound opens it, is heard and waited for.
     qputenv("SDL_DISKAUDIOFILE", recording);
@@ -310,11 +216,11 @@ void TestSound::lostDeviceIsOpenedAgain()
     QVERIFY(sndPlaySoundA(tonePath.constData(), SND_NOSTOP));
     QVERIFY(timer.elapsed() >= 500);
     QCOMPARE(deviceOpens(), opens + 3);
-    QVERIFY(heard(0, tone.mid(44), 11025)); // a reopened recording starts anew
+    QVERIFY(heardSince(0, tone.mid(44), 11025)); // a reopened recording starts anew
     // The pack's sounds take the device back to their format.
     play(QStringLiteral("klikk.wav"));
     QCOMPARE(deviceOpens(), opens + 4);
-    QVERIFY(heard(0, bytesOf(member("klikk.wav"))));
+    QVERIFY(heardSince(0, samplesOf(packSound("klikk.wav"))));
     endGame();
 }
 
@@ -338,13 +244,24 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     QVERIFY(player.play(second));
     QCOMPARE(lagging.now() - before, tail + std::chrono::milliseconds(100) + buffer);
     lagging.runEvents();
-    QCOMPARE(lagging.heard, bytesOf(first) + bytesOf(second));
+    QCOMPARE(lagging.heard, samplesOf(first) + samplesOf(second));
     QCOMPARE(player.state(), SoundPlayer::State::Parked);
     QCOMPARE(player.backlogsDropped(), 0);
     QCOMPARE(lagging.opens, 1);
 
+    // A server far behind (a tenth of the pace) that goes on taking samples: its tail plays on
+    // for longer than maxStall, and is heard whole.
+    PacedOutput slow(0.1);
+    SoundPlayer crawling(slow);
+    QVERIFY(crawling.play(first));
+    slow.runEvents();
+    QCOMPARE(slow.heard, samplesOf(first));
+    QVERIFY(slow.now() - slow.epoch > SoundPlayer::maxStall);
+    QCOMPARE(crawling.backlogsDropped(), 0);
+
     // A server that has stalled: the call is not held up by it, and what the server did not
-    // take goes 50 ms after its time; the next sound plays on its own once the server wakes.
+    // take goes once it has taken nothing for maxStall; the next sound plays on its own once
+    // the server wakes.
     PacedOutput stalled(0.0);
     SoundPlayer stuck(stalled);
     QVERIFY(stuck.play(first));
@@ -353,24 +270,40 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     QCOMPARE(stuck.backlogsDropped(), 1);
     QCOMPARE(stuck.state(), SoundPlayer::State::Parked);
     QCOMPARE(stalled.queuedBytes(), std::size_t(0));
-    QVERIFY(stalled.now() - stalled.epoch >= std::chrono::milliseconds(150) + buffer);
+    QVERIFY(stalled.now() - stalled.epoch >= SoundPlayer::maxStall);
     stalled.pace = 1.0;
     QVERIFY(stuck.play(second));
     stalled.runEvents();
-    QCOMPARE(stalled.heard, bytesOf(second));
+    QCOMPARE(stalled.heard, samplesOf(second));
 
-    // A backlog of a stalled server longer than 50 ms when the next sound comes is dropped
-    // then, and the next sound waits only for itself.
+    // A server held back for a while (a busy machine's scheduler holds its thread) that then
+    // takes samples again: its backlog is heard before the next sound, whose call waits for
+    // maxBacklog of it; nothing is dropped.
+    PacedOutput held(0.0);
+    SoundPlayer busy(held);
+    QVERIFY(busy.play(first));
+    held.sleepUntil(held.now() + std::chrono::milliseconds(200));
+    held.pace = 1.0;
+    auto start = held.now();
+    QVERIFY(busy.play(second));
+    QCOMPARE(held.now() - start, SoundPlayer::maxBacklog + std::chrono::milliseconds(100) + buffer);
+    held.runEvents();
+    QCOMPARE(held.heard, samplesOf(first) + samplesOf(second));
+    QCOMPARE(busy.backlogsDropped(), 0);
+
+    // The backlog of a server that has taken nothing for maxStall when the next sound comes is
+    // dropped then, and the next sound waits only for itself.
     PacedOutput late(0.0);
     SoundPlayer behind(late);
     QVERIFY(behind.play(first));
+    late.sleepUntil(late.now() + SoundPlayer::maxStall);
     late.pace = 1.0;
-    const auto start = late.now();
+    start = late.now();
     QVERIFY(behind.play(second));
     QCOMPARE(late.now() - start, std::chrono::milliseconds(100) + buffer);
     QCOMPARE(behind.backlogsDropped(), 1);
     late.runEvents();
-    QCOMPARE(late.heard, bytesOf(second));
+    QCOMPARE(late.heard, samplesOf(second));
     QCOMPARE(late.opens, 1);
 }
 
@@ -383,11 +316,11 @@ void TestSound::soundOffTouchesNothing()
     writePack(QDir::currentPath(), members);
     folder.write("trv.ini", settingsWith("off", "500"));
     QVERIFY(startGame());
-    const qint64 from = quietMark();
+    const qint64 from = quietRecordingMark();
     const int opens = deviceOpens();
     dragDisc(frmLog->centerSlots[4], frmLog->leftSlots[0]);
     QCOMPARE(GameState.moveCount, 1);
-    QVERIFY(silent(settled(from)));
+    QVERIFY(isSilence(settledSince(from)));
     QCOMPARE(deviceOpens(), opens);
     endGame();
 }
@@ -397,24 +330,24 @@ void TestSound::demonstrationSoundsEveryStepButAtTheFastestSpeed()
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("on", "200"));
     QVERIFY(startGame());
-    const QByteArray korong = bytesOf(member("korong.wav"));
+    const QByteArray korong = samplesOf(packSound("korong.wav"));
     frmLog->Indt1->trigger();
     frmLog->Tkes->stop(); // ticked by hand
     for (int step = 1; step <= 3; ++step) {
-        const qint64 from = mark();
+        const qint64 from = recordingMark();
         frmLog->TkesTimer();
         QCOMPARE(GameState.moveCount, step);
-        QVERIFY2(heard(from, korong), "a replay step at 200 ms sounds");
+        QVERIFY2(heardSince(from, korong), "a replay step at 200 ms sounds");
     }
     frmLog->Stop1->trigger();
     frmLog->N11->trigger();
     frmLog->Indt1->trigger();
     frmLog->Tkes->stop();
-    const qint64 from = quietMark();
+    const qint64 from = quietRecordingMark();
     for (int step = 1; step <= 3; ++step)
         frmLog->TkesTimer();
     QCOMPARE(GameState.moveCount, 3);
-    QVERIFY2(silent(settled(from)), "the fastest replay is silent");
+    QVERIFY2(isSilence(settledSince(from)), "the fastest replay is silent");
     frmLog->Stop1->trigger();
     endGame();
 }
@@ -424,17 +357,17 @@ void TestSound::pickUpClicks()
     PlayFolder folder;
     folder.write("trv.ini", settingsWith("on", "500"));
     QVERIFY(startGame());
-    const Wave klikk = member("klikk.wav");
+    const Wave klikk = packSound("klikk.wav");
     PictureBox *top = frmLog->centerSlots[4];
     const QPoint at = top->mapToGlobal(QPoint(130, 12));
-    qint64 from = quietMark();
+    qint64 from = quietRecordingMark();
     sendMouse(top, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     sendMouse(top, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    QVERIFY(silent(settled(from)));
-    from = mark();
+    QVERIFY(isSilence(settledSince(from)));
+    from = recordingMark();
     sendMouse(top, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     sendMouse(top, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    QVERIFY(heard(from, bytesOf(klikk)));
+    QVERIFY(heardSince(from, samplesOf(klikk)));
     endGame();
 }
 
@@ -525,7 +458,7 @@ void TestSound::waveReader()
     QCOMPARE(wave.has_value(), format != 0);
     if (wave) {
         QCOMPARE(int(wave->format), format);
-        QCOMPARE(bytesOf(*wave), samples);
+        QCOMPARE(samplesOf(*wave), samples);
     }
 }
 
@@ -550,10 +483,10 @@ void TestSound::badWaveIsSilentAndCleanedUp()
     writePack(QDir::currentPath(), members);
     folder.write("trv.ini", settingsWith("on", "500"));
     QVERIFY(startGame());
-    const qint64 from = quietMark();
+    const qint64 from = quietRecordingMark();
     const int opens = deviceOpens();
     play(QStringLiteral("korong.wav"));
-    QVERIFY(silent(settled(from)));
+    QVERIFY(isSilence(settledSince(from)));
     QCOMPARE(deviceOpens(), opens);
     QVERIFY(QDir(memberDirectory()).entryList(QDir::Files).isEmpty());
     endGame();
