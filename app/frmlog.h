@@ -84,6 +84,10 @@ public:
     // Sets a slot's height and closes its peg's stack again.
     void setSlotHeight(PictureBox *slot, int height);
     const SlotTable &slotTableOf(const PictureBox *slot) const;
+    // The pegs by number: 1 the left, 2 the centre, 3 the right, as the keys and the move
+    // script number them.
+    const SlotTable &pegSlots(int peg) const;
+    QWidget *pegPanel(int peg) const;
 
     // --- Drag-and-drop play (board/play.cpp) ---
     void img1MouseDown(PictureBox *sender, Qt::MouseButton button, QPoint globalPos);
@@ -150,7 +154,6 @@ private:
     void setDemoMenuState(bool running);
     void setUpKeyPlay();
     bool keyPlayAvailable() const;
-    QWidget *pegPanel(int peg) const;
 
     // --- Accessible names and descriptions (board/accessible.cpp) ---
     void setUpAccessibleBoard();

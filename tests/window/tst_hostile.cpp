@@ -126,8 +126,7 @@ int runChild(const QString &scenario)
 
 // The parent's side.
 
-const QByteArray settings = "[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\n"
-                            "game_difficulty=1\r\nintro_speed=200\r\n";
+const QByteArray settings = settingsFile({{"game_difficulty", "1"}, {"intro_speed", "200"}});
 QMap<QString, QByteArray> packFiles; // read before root is dropped
 PackMembers members;
 QString childProgram;

@@ -27,8 +27,7 @@ const QByteArray recording = qgetenv("SDL_DISKAUDIOFILE");
 
 QByteArray settingsWith(const QByteArray &sound, const QByteArray &speed)
 {
-    return "[tarvo]\r\nsound=" + sound + "\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=1\r\nintro_speed="
-           + speed + "\r\n";
+    return settingsFile({{"sound", sound}, {"game_difficulty", "1"}, {"intro_speed", speed}});
 }
 
 // The device keeps the recording open for the run and appends to it: what a step played is
