@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -308,8 +310,11 @@ void TestHostile::endsWithItsMessage()
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(childProgram, {QStringLiteral("--child"), c.scenario});
     QVERIFY(child.waitForStarted());
-    // Generous: the machine is shared. A hang meets this deadline, a refusal never does.
-    const bool ended = child.waitForFinished(240000);
+    // Generous: the machine is shared. A hang meets this deadline, a refusal never does. The
+    // cases share one budget, within CTest's time-out, so that a fault that hangs every case
+    // still fails each one with what it reported instead of the suite being killed.
+    static const QDeadlineTimer budget(180000);
+    const bool ended = child.waitForFinished(int(std::clamp<qint64>(budget.remainingTime(), 5000, 60000)));
     if (!ended) {
         child.kill();
         child.waitForFinished();
