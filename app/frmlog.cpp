@@ -258,23 +258,23 @@ void TfrmLog::closeEvent(QCloseEvent *event)
     application->terminate();
 }
 
-void TfrmLog::setBackground(QAction *item, const QColor &colour, const QString &name)
+void TfrmLog::setBackground(const BackgroundColour &row)
 {
-    item->setChecked(true);
+    (this->*row.item)->setChecked(true);
     for (QWidget *panel : {pnlCenter, pnlLeft, pnlRight, pnlHead}) {
         QPalette palette = panel->palette();
-        palette.setColor(QPalette::Window, colour);
+        palette.setColor(QPalette::Window, row.colour);
         panel->setPalette(palette);
     }
-    GameState.bgColor = name;
+    GameState.bgColor = row.name;
 }
 
 // Each colour command sets its row of backgroundColours.
-void TfrmLog::Szrke1Click() { const auto &c = rowOf<backgroundColours, &TfrmLog::Szrke1Click>(); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Fehr1Click() { const auto &c = rowOf<backgroundColours, &TfrmLog::Fehr1Click>(); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Kk1Click() { const auto &c = rowOf<backgroundColours, &TfrmLog::Kk1Click>(); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Srga1Click() { const auto &c = rowOf<backgroundColours, &TfrmLog::Srga1Click>(); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Zld1Click() { const auto &c = rowOf<backgroundColours, &TfrmLog::Zld1Click>(); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Szrke1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Szrke1Click>()); }
+void TfrmLog::Fehr1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Fehr1Click>()); }
+void TfrmLog::Kk1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Kk1Click>()); }
+void TfrmLog::Srga1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Srga1Click>()); }
+void TfrmLog::Zld1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Zld1Click>()); }
 
 void TfrmLog::Seg1Click()
 {

@@ -19,6 +19,7 @@ class QMenu;
 class QTimer;
 class PictureBox;
 class TextReader;
+struct BackgroundColour;
 
 using SlotTable = std::array<PictureBox *, 9>;
 
@@ -150,7 +151,7 @@ protected:
 private:
     void createComponents();
     void createMenu();
-    void setBackground(QAction *item, const QColor &colour, const QString &name);
+    void setBackground(const BackgroundColour &row);
     void setDemoMenuState(bool running);
     void setUpKeyPlay();
     bool keyPlayAvailable() const;

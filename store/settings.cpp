@@ -81,19 +81,27 @@ struct SettingsLine
 
 const std::array<SettingsLine, 5> settingsLines{{
     {"sound", "on",
-     [](const QByteArray &line, int) { return onOff(line, {&TfrmLog::Be1, &TfrmLog::Be1Click}, {&TfrmLog::Ki1, &TfrmLog::Ki1Click}); },
+     [](const QByteArray &line, int) {
+         return onOff(line, {&TfrmLog::Be1, &TfrmLog::Be1Click}, {&TfrmLog::Ki1, &TfrmLog::Ki1Click});
+     },
      [](const TGameState &s) { return QByteArray(s.soundOn ? "on" : "off"); }},
     {"bg_color", "clGray",
      [](const QByteArray &line, int) { return choiceOf(backgroundOf(TfrmLog::value(line))); },
      [](const TGameState &s) { return s.bgColor.toLatin1(); }},
     {"disk_color", "off",
-     [](const QByteArray &line, int) { return onOff(line, {&TfrmLog::Be2, &TfrmLog::Be2Click}, {&TfrmLog::Ki2, &TfrmLog::Ki2Click}); },
+     [](const QByteArray &line, int) {
+         return onOff(line, {&TfrmLog::Be2, &TfrmLog::Be2Click}, {&TfrmLog::Ki2, &TfrmLog::Ki2Click});
+     },
      [](const TGameState &s) { return QByteArray(s.colorDiscs ? "on" : "off"); }},
     {"game_difficulty", "3",
-     [](const QByteArray &line, int lineNumber) { return choiceOf(levelOf(difficultyLevels, numberOnLine(line, lineNumber))); },
+     [](const QByteArray &line, int lineNumber) {
+         return choiceOf(levelOf(difficultyLevels, numberOnLine(line, lineNumber)));
+     },
      [](const TGameState &s) { return QByteArray::number(s.difficulty); }},
     {"intro_speed", "500",
-     [](const QByteArray &line, int lineNumber) { return choiceOf(levelOf(demoSpeeds, numberOnLine(line, lineNumber))); },
+     [](const QByteArray &line, int lineNumber) {
+         return choiceOf(levelOf(demoSpeeds, numberOnLine(line, lineNumber)));
+     },
      [](const TGameState &s) { return QByteArray::number(s.introSpeed); }},
 }};
 

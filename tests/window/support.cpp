@@ -58,10 +58,12 @@ void writePack(const QString &dir, const PackMembers &members)
 
 QByteArray settingsFile(std::initializer_list<std::pair<const char *, QByteArray>> values)
 {
-    std::pair<const char *, QByteArray> lines[] = {
-        {"sound", "on"}, {"bg_color", "clGray"}, {"disk_color", "off"}, {"game_difficulty", "3"}, {"intro_speed", "500"}};
+    std::pair<const char *, QByteArray> lines[] = {{"sound", "on"},        {"bg_color", "clGray"},
+                                                   {"disk_color", "off"},  {"game_difficulty", "3"},
+                                                   {"intro_speed", "500"}};
     for (const auto &[key, value] : values) {
-        const auto line = std::find_if(std::begin(lines), std::end(lines), [&](const auto &l) { return !qstrcmp(l.first, key); });
+        const auto line = std::find_if(std::begin(lines), std::end(lines),
+                                       [&](const auto &l) { return !qstrcmp(l.first, key); });
         if (line == std::end(lines))
             qFatal("no settings line %s", key);
         line->second = value;
