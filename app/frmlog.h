@@ -106,6 +106,11 @@ public:
     void boardChanged();
     PictureBox *keyTaken = nullptr; // the slot whose disc a peg key has taken
 
+    // --- What a screen reader is told when it happens (board/accessible.cpp) ---
+    void tellKeys();                // the keys of key play (key 0)
+    void tellNewGame();             // after a new game by the player
+    void tellLevel(int difficulty); // after a level chosen by the player
+
     // --- Game cycle (board/gamecycle.cpp) ---
     void Init();
     void jjtk2Click();
@@ -162,6 +167,11 @@ private:
     // key or board change; nullptr for none. Takes effect at the next updateAccessibleBoard.
     void notePeg(QWidget *panel, const QString &note);
     void updateAccessibleBoard();
+    // A screen reader says these words now, wherever the focus is.
+    void say(const QString &name, const QString &description = {});
+    // Gives the focus to the widget, whose words a screen reader then says; where it has the
+    // focus already, says them.
+    void announce(QWidget *widget);
 
     // The move script "dat.txt": written by the solver, then read by the replay.
     std::unique_ptr<QFile> script_;
@@ -169,6 +179,8 @@ private:
     QWidget *keyMarker_ = nullptr; // shows the key-taken disc, hidden otherwise
     QWidget *notedPeg_ = nullptr;
     QString pegNote_;
+    QWidget *announcer_ = nullptr;  // shown to say something, see say
+    QWidget *landedPeg_ = nullptr;  // where the last move put its disc; says the count
 };
 
 extern TfrmLog *frmLog;

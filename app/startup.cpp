@@ -14,7 +14,6 @@
 #include "store/settings.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
@@ -25,7 +24,6 @@
 #include <QResource>
 #include <QScreen>
 #include <QSessionManager>
-#include <QStandardPaths>
 #include <QTranslator>
 
 #include <algorithm>
@@ -80,46 +78,52 @@ void saveForSession()
     });
 }
 
-QStringList restartCommandIn(const QByteArray &folder, const QString &program, const QStringList &qtCommand)
+SessionRestart sessionRestart(const QByteArray &folder, const QString &program, const QStringList &qtCommand)
 {
-    // Qt hands each word to the session manager cut to its length in UTF-16 units, so a word
-    // beyond ASCII would arrive cut short; and env takes a word with '=' for a variable.
+    // Qt hands each word of the command to the session manager cut to its length in UTF-16
+    // units, so a word beyond ASCII would arrive cut short; and the session file keeps a value a
+    // line, so no control character either. The folder is held to the same rule.
     const auto plain = [](const QString &word) {
         return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
             return c.unicode() >= 0x20 && c.unicode() < 0x7f;
         });
     };
-    QString env = QStringLiteral("/usr/bin/env");
-    if (!QFileInfo(env).isExecutable())
-        env = QStandardPaths::findExecutable(QStringLiteral("env"));
-    if (qtCommand.isEmpty() || env.isEmpty() || !folder.startsWith('/') || !program.startsWith(QLatin1Char('/'))
-        || program.contains(QLatin1Char('=')))
+    const QString folderText = QString::fromLatin1(folder);
+    if (qtCommand.isEmpty() || !folder.startsWith('/') || !plain(folderText) || !program.startsWith(QLatin1Char('/')))
         return {};
-    QStringList command{env, QStringLiteral("-C"), QString::fromLatin1(folder), program};
-    command += qtCommand.mid(1);
+    // Qt's first word is the program as it was started; its session arguments follow.
+    const QStringList command = QStringList{program} + qtCommand.mid(1);
     if (!std::all_of(command.begin(), command.end(), plain))
         return {};
-    return command;
+    return {folderText, command};
+}
+
+void answerSessionRequest(QSessionManager &manager)
+{
+#ifndef QT_NO_SESSIONMANAGER
+    QByteArray folder(4096, '\0');
+    const SessionRestart restart = ::getcwd(folder.data(), size_t(folder.size()))
+        ? sessionRestart(QByteArray(folder.constData()), QCoreApplication::applicationFilePath(),
+                         manager.restartCommand())
+        : SessionRestart{};
+    if (restart.command.isEmpty()) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    } else {
+        // A restored client is started by chdir(CurrentDirectory) and execvp(Program,
+        // RestartCommand); Qt sets Program to the name the game was started by.
+        manager.setManagerProperty(QStringLiteral("CurrentDirectory"), restart.folder);
+        manager.setManagerProperty(QStringLiteral("Program"), restart.command.first());
+        manager.setRestartCommand(restart.command);
+    }
+#endif
+    saveForSession();
 }
 
 void installSessionSave()
 {
 #ifndef QT_NO_SESSIONMANAGER
-    const auto save = [](QSessionManager &manager) {
-        // The session manager starts a restored client in a folder of its own.
-        QByteArray folder(4096, '\0');
-        const QStringList command = ::getcwd(folder.data(), size_t(folder.size()))
-            ? restartCommandIn(QByteArray(folder.constData()), QCoreApplication::applicationFilePath(),
-                               manager.restartCommand())
-            : QStringList();
-        if (command.isEmpty())
-            manager.setRestartHint(QSessionManager::RestartNever);
-        else
-            manager.setRestartCommand(command);
-        saveForSession();
-    };
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, save);
-    QObject::connect(qApp, &QGuiApplication::saveStateRequest, qApp, save);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, answerSessionRequest);
+    QObject::connect(qApp, &QGuiApplication::saveStateRequest, qApp, answerSessionRequest);
 #endif
 }
 

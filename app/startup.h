@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QApplication;
+class QSessionManager;
 
 // Sets up the application object (title, help file, fonts). Call once, after QApplication.
 void initApplication();
@@ -24,17 +25,25 @@ enum class PlayFolderLock { Owned, Busy, Unavailable };
 PlayFolderLock lockPlayFolder();
 // The settings and results saves, the game going on; a failure is shown in the error box.
 void saveForSession();
-// The session manager's quit and save requests run saveForSession, and its save request
-// gets a restart command that starts the game in this play folder.
+// The session manager's quit and save requests run answerSessionRequest.
 void installSessionSave();
-// The command that restarts the program in folder: Qt's restart command (the program and its
-// session arguments) with its program replaced by program and run through `env -C folder`.
-// Empty when that cannot be said: the session manager then must not restart the game.
-QStringList restartCommandIn(const QByteArray &folder, const QString &program, const QStringList &qtCommand);
+// How the session manager restores the game: in folder (the CurrentDirectory property), the
+// program (the Program property and the restart command's first word) with the session
+// arguments of Qt's restart command, so that each request gives the same command. Empty where
+// that cannot be carried exactly: the session manager then must not restart the game.
+struct SessionRestart
+{
+    QString folder;
+    QStringList command;
+};
+SessionRestart sessionRestart(const QByteArray &folder, const QString &program, const QStringList &qtCommand);
+// Either request: the restart in the play folder (or no restart at all), then saveForSession.
+void answerSessionRequest(QSessionManager &manager);
 
 // The end of the process when the display is gone: the settings and results saved (as the
 // close box would, without a window), the extraction folder removed, and one line on
-// standard error that says so. Makes no GUI call.
+// standard error that says so. Before the creation step has finished (a box of start-up may
+// be open) nothing is saved: what is in memory was never wholly loaded. Makes no GUI call.
 void saveOnDisplayLoss(const char *kind);
 
 // The whole program: start-up, event loop, teardown. Returns the exit code.

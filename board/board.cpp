@@ -106,6 +106,7 @@ void TfrmLog::Csere(PictureBox *moving, const SlotTable &T)
         receiving->setPicture(moving->picture());
         moving->clearPicture();
         setSlotHeight(receiving, receiving->picture().height());
+        landedPeg_ = receiving->parentWidget();
     }
     pnlfo->repaint();
     if (!(GameState.demoRunning && GameState.introSpeed == 1))

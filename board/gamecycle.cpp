@@ -22,6 +22,9 @@ void chooseDifficulty(TfrmLog &window, const DifficultyLevel &level)
 {
     (window.*level.item)->setChecked(true);
     GameState.difficulty = level.value;
+    // The start-up applies the stored level before anything is shown.
+    if (window.isVisible())
+        window.tellLevel(level.value);
 }
 
 } // namespace
@@ -29,6 +32,7 @@ void chooseDifficulty(TfrmLog &window, const DifficultyLevel &level)
 void TfrmLog::Init()
 {
     cancelKeyTake();
+    landedPeg_ = nullptr;
     // The names follow the board also when a picture fails to load half-way.
     struct Renew
     {
@@ -71,6 +75,7 @@ void TfrmLog::jjtk2Click()
 {
     GameState.gameRunning = 1;
     Init();
+    tellNewGame();
 }
 
 void TfrmLog::N1Nagyonknny1Click()

@@ -61,6 +61,13 @@ int pegOfKey(const QKeyEvent &event)
     }
 }
 
+// The key that has the key sentence said again: 0, beside 1 on the main row and the keypad.
+bool isKeysKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers others = event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    return others == Qt::NoModifier && event.key() == Qt::Key_0;
+}
+
 } // namespace
 
 void TfrmLog::setUpKeyPlay()
@@ -90,10 +97,11 @@ bool TfrmLog::keyPlayAvailable() const
 void TfrmLog::keyPressEvent(QKeyEvent *event)
 {
     const int peg = pegOfKey(*event);
+    const bool keys = peg == 0 && isKeysKey(*event);
     const QWidget *focus = focusWidget();
     const bool onPeg = focus == pnlLeft || focus == pnlCenter || focus == pnlRight;
     const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && (keyTaken || onPeg);
-    if (peg == 0 && !escape) {
+    if (peg == 0 && !keys && !escape) {
         QMainWindow::keyPressEvent(event);
         return;
     }
@@ -104,6 +112,8 @@ void TfrmLog::keyPressEvent(QKeyEvent *event)
     guarded([&] {
         if (peg) {
             pegKey(peg);
+        } else if (keys) {
+            tellKeys();
         } else {
             cancelKeyTake();
             centralWidget()->setFocus(Qt::OtherFocusReason);
@@ -123,12 +133,12 @@ void TfrmLog::pegKey(int peg)
         if (n == 0 || !van(T[n - 1]) || !F2(T[n - 1])) {
             notePeg(panel, QStringLiteral("ezen a rúdon nincs korong"));
             updateAccessibleBoard();
-            panel->setFocus(Qt::OtherFocusReason);
+            announce(panel);
             return;
         }
         keyTaken = T[n - 1];
         updateAccessibleBoard();
-        panel->setFocus(Qt::OtherFocusReason);
+        announce(panel);
         keyMarker_->setParent(keyTaken->parentWidget());
         const QRect disc(keyTaken->x() + (keyTaken->width() - keyTaken->picture().width()) / 2,
                          keyTaken->y() + (keyTaken->height() - keyTaken->picture().height()) / 2,
@@ -155,7 +165,7 @@ void TfrmLog::pegKey(int peg)
         // The drop's move and completion check, with the focus on the peg between them: the
         // completion dialog gives the focus back to it.
         move(source, target);
-        panel->setFocus(Qt::OtherFocusReason);
+        announce(panel);
         checkCompletion();
         return;
     }
@@ -166,7 +176,7 @@ void TfrmLog::pegKey(int peg)
     else
         notePeg(panel, QStringLiteral("ide nem tehető"));
     updateAccessibleBoard();
-    panel->setFocus(Qt::OtherFocusReason);
+    announce(panel);
 }
 
 void TfrmLog::cancelKeyTake()

@@ -15,7 +15,7 @@
 
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,35 +45,55 @@ QByteArray tempDirectory()
     return path.isEmpty() ? QByteArrayLiteral("/tmp") : path;
 }
 
-// Removes name in the folder parentFd with all it holds, never following a link: a link is
-// removed as itself. Returns whether it is gone.
-bool removeTree(int parentFd, const char *name)
+// The names Unpack is asked for, the only files an extraction folder holds: the disc pictures
+// ("1.jpg".."9.jpg", "1_c.jpg".."9_c.jpg") and the two sounds.
+bool isMemberFileName(QByteArrayView name)
 {
-    if (::unlinkat(parentFd, name, 0) == 0)
+    if (name == "korong.wav" || name == "klikk.wav")
         return true;
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (DIR *dir = ::fdopendir(fd)) {
-        std::vector<QByteArray> names;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        }
-        for (const QByteArray &entry : names)
-            removeTree(::dirfd(dir), entry.constData());
-        ::closedir(dir);
-    } else {
-        ::close(fd);
-    }
-    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+    return name.size() > 1 && name[0] >= '1' && name[0] <= '9' && (name.sliced(1) == ".jpg" || name.sliced(1) == "_c.jpg");
 }
 
-// A folder of this process's user, itself and not a link to one.
-bool isOwnDirectory(const QByteArray &path)
+// Removes the member files of the extraction folder open as fd, when that is all it holds: a
+// file of another name, a folder or a link means the folder is not the game's alone, and then
+// nothing goes. Returns whether it is empty now.
+bool removeMemberFiles(int fd)
 {
+    const std::vector<QByteArray> names = folderEntries(fd);
+    const bool onlyMembers = std::all_of(names.begin(), names.end(), [fd](const QByteArray &name) {
+        struct stat st;
+        return isMemberFileName(name) && ::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    });
+    if (!onlyMembers)
+        return false;
+    for (const QByteArray &name : names)
+        ::unlinkat(fd, name.constData(), 0);
+    return true;
+}
+
+// Whether another user may rename the entries of a folder: one that is neither ours nor
+// root's, or that others may write without the sticky bit. There a name proves nothing.
+bool othersMayRename(const struct stat &folder)
+{
+    if (folder.st_uid != ::geteuid() && folder.st_uid != 0)
+        return true;
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+}
+
+// Removes the folder name of parentFd when a game of ours left it: our own, mode 0700, its lock
+// free (a running game holds its folder's lock), and holding member files only.
+void removeIfLeftByAGame(int parentFd, const QByteArray &name)
+{
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
     struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    // The lock stays taken while the files go: no other game's clean-up works on it meanwhile.
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && removeMemberFiles(fd))
+        ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR);
+    ::close(fd);
 }
 
 void makeExtractDir()
@@ -88,15 +108,28 @@ void makeExtractDir()
         ::rmdir(name.constData());
         throw IoError::forFile(QStringLiteral("Az ideiglenes mappa nem hozható létre"), readablePath(root), error);
     }
+    // Callers open members by a QString path. A folder whose bytes do not survive the trip
+    // through QString is reached through the descriptor that holds it open instead, which needs
+    // /proc; without it the folder cannot be handed on at all.
+    const QString decoded = QFile::decodeName(name);
+    const bool byName = QFile::encodeName(decoded) == name;
+    const QString alias = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    struct stat held, reached;
+    if (!byName && (::fstat(fd, &held) != 0 || ::stat(QFile::encodeName(alias).constData(), &reached) != 0
+                    || held.st_ino != reached.st_ino || held.st_dev != reached.st_dev)) {
+        ::close(fd);
+        ::rmdir(name.constData());
+        throw IoError(QStringLiteral("Az ideiglenes mappa nem használható: %1 (a neve nem UTF-8, és a /proc nem érhető el)")
+                          .arg(readablePath(root)));
+    }
+    // Held for the run: the clean-up of a later start tells a living game's folder by it.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     if (extractDirFd >= 0)
         ::close(extractDirFd);
     extractDirFd = fd;
     extractDir = name;
-    // Callers open members by a QString path. A folder whose bytes do not survive the trip
-    // through QString is reached through the descriptor that holds it open instead.
-    const QString decoded = QFile::decodeName(name);
-    extractPrefix = (QFile::encodeName(decoded) == name ? decoded : QStringLiteral("/proc/self/fd/%1").arg(fd))
-                    + QLatin1Char('/');
+    extractPrefix = (byName ? decoded : alias) + QLatin1Char('/');
+    setFolderAlias(byName ? QString() : extractPrefix, name + '/');
 }
 
 // A new member file in the extraction folder, or -1 with errno. A folder that was removed is
@@ -137,13 +170,6 @@ pid_t extractionFolderPid(QByteArrayView name)
 
 } // namespace
 
-// A member file's path for a message: the folder's true name, readably.
-QString shownMemberPath(const QString &path)
-{
-    return path.startsWith(extractPrefix) ? readablePath(extractDir) + QLatin1Char('/') + path.mid(extractPrefix.size())
-                                          : path;
-}
-
 QString memberDirectory()
 {
     return QFile::decodeName(extractDir);
@@ -154,13 +180,15 @@ void removeStaleMemberDirectories(const QByteArray &tempDir)
     const int tempFd = ::open(tempDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tempFd < 0)
         return;
-    for (const QByteArray &name : folderEntries(tempDir)) {
-        const pid_t pid = extractionFolderPid(name);
-        // A process that lives, or that we may not signal, keeps its folder.
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        if (isOwnDirectory(tempDir + '/' + name))
-            removeTree(tempFd, name.constData());
+    struct stat st;
+    if (::fstat(tempFd, &st) == 0 && !othersMayRename(st)) {
+        for (const QByteArray &name : folderEntries(tempFd)) {
+            const pid_t pid = extractionFolderPid(name);
+            // A process that lives, or that we may not signal, keeps its folder; so does one
+            // that is starting (its folder made, its lock not yet taken).
+            if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+                removeIfLeftByAGame(tempFd, name);
+        }
     }
     ::close(tempFd);
 }
@@ -192,19 +220,31 @@ void closePack()
 {
     indexFile.reset();
     dataFile.reset();
-    if (!extractDir.isEmpty() && isOwnDirectory(extractDir))
-        removeTree(AT_FDCWD, extractDir.constData());
+    if (extractDirFd >= 0 && removeMemberFiles(extractDirFd)) {
+        // Through the descriptor: the name goes only while it is still this folder's.
+        const qsizetype slash = extractDir.lastIndexOf('/');
+        const QByteArray parent = slash > 0 ? extractDir.left(slash) : QByteArray("/");
+        const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat held, named;
+        if (parentFd >= 0 && ::fstat(extractDirFd, &held) == 0
+            && ::fstatat(parentFd, extractDir.constData() + slash + 1, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlinkat(parentFd, extractDir.constData() + slash + 1, AT_REMOVEDIR);
+        if (parentFd >= 0)
+            ::close(parentFd);
+    }
     if (extractDirFd >= 0)
         ::close(extractDirFd);
     extractDirFd = -1;
     extractDir.clear();
     extractPrefix.clear();
+    setFolderAlias(QString(), {});
 }
 
 void removeMember(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), shownMemberPath(path), errno);
+        throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), path, errno);
 }
 
 QString Unpack(const QString &member)
@@ -220,17 +260,16 @@ QString Unpack(const QString &member)
     const int fd = createMemberFile(name);
     const int createError = errno;
     const QString path = extractPrefix + member;
-    const QString shown = shownMemberPath(path);
     if (fd < 0)
-        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), shown, createError);
+        throw IoError::forFile(QStringLiteral("A fájl nem hozható létre"), path, createError);
     try {
-        copyMember(dataFile->handle(), entry.size, entry.offset, fd, member, shown);
+        copyMember(dataFile->handle(), entry.size, entry.offset, fd, member, path);
     } catch (...) {
         ::close(fd);
         throw;
     }
     // close reports what a delayed write could not store (a full disk over NFS, for one).
     if (::close(fd) != 0 && errno != EINTR)
-        throw IoError::forFile(QStringLiteral("Írási hiba"), shown, errno);
+        throw IoError::forFile(QStringLiteral("Írási hiba"), path, errno);
     return path;
 }

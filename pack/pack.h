@@ -1,8 +1,8 @@
 // pack.h: the resource pack: the index "trvres.idx" of 20-byte records and the data file
 // "trvres.pak". Members are extracted into a private temporary directory of the process, so
 // a player's own file of a member's name beside the program is never touched. The directory
-// is named "velmira-<pid>-XXXXXX": one left by a process that was killed is removed at the
-// next start.
+// is named "velmira-<pid>-XXXXXX", mode 0700, locked while the game runs: one left by a
+// process that was killed is removed at the next start.
 #pragma once
 
 #include "pack/packlayout.h"
@@ -35,6 +35,7 @@ void removeMember(const QString &path);
 
 // The directory member files go to (made by openPack), decoded for reading.
 QString memberDirectory();
-// Removes the extraction directories of our user in the folder tempDir (its bytes) whose
-// process is gone.
+// Removes, in the folder tempDir (its bytes), the extraction directories that games of ours
+// left: our own, mode 0700, of a process that is gone, their lock free, holding member files
+// only. Nothing where another user may rename the folder's entries.
 void removeStaleMemberDirectories(const QByteArray &tempDir);

@@ -14,8 +14,10 @@ packages=(
   debhelper autopkgtest x11-apps
   # the clock test sets the system clock for the game alone
   libfaketime
-  # the screen reader's end-to-end test: the accessibility bus, its Python client, a private session bus
+  # the screen reader's end-to-end tests: the accessibility bus, its Python client, a private session bus,
+  # and the screen reader Orca with its speech server and voice
   at-spi2-core python3-pyatspi dbus-daemon
+  orca speech-dispatcher speech-dispatcher-espeak-ng
   # a private sound server for the e2e test of a stalled server (test_soundserver.py)
   pulseaudio pulseaudio-utils
   # A real X session manager for the session restore test (xsm; iceauth for its ICE set-up).

@@ -37,6 +37,15 @@ TDlgWin::TDlgWin()
     OKBtn->setGeometry(103, 156, 75, 25);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, [this] { guarded([this] { OKBtnClick(); }); });
+    // A screen reader reads a dialog's labels of three words or more when it opens; these are
+    // shorter, so the dialog's name and description say them.
+    setAccessibleName(QStringLiteral("Gratulálok!"));
+}
+
+void TDlgWin::showEvent(QShowEvent *event)
+{
+    setAccessibleDescription(QStringLiteral("Végeredmény: idő: %1, lépések száma: %2").arg(endtime->text(), lbllepes->text()));
+    FixedDialog::showEvent(event);
 }
 
 void TDlgWin::OKBtnClick()
@@ -54,5 +63,3 @@ void TDlgWin::OKBtnClick()
         nameEntry()->exec();
     done(QDialog::Accepted);
 }
-
-

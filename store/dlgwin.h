@@ -20,6 +20,8 @@ public:
 
     void OKBtnClick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // Made at its first showing, then kept and shown again to the end of the run: a run that wins

@@ -33,7 +33,7 @@ const QString tooLarge = QStringLiteral("Az ini fájl túl nagy: az első hat so
                              .arg(maxSettingsBytes >> 20);
 
 // The number on a line of the file; one that is not a number names the file and the line,
-// a long line by its start.
+// a long line by its start, its odd bytes escaped (a NUL would end the message there).
 constexpr qsizetype maxQuoted = 80;
 
 qint32 numberOnLine(const QByteArray &line, int lineNumber)
@@ -44,7 +44,7 @@ qint32 numberOnLine(const QByteArray &line, int lineNumber)
         throw ConvertError(QStringLiteral("A \"trv.ini\" fájl %1. sora hibás: \"%2\"\n%3\n"
                                           "Kérem javítsa ki vagy törölje le a \"trv.ini\" fájlt !")
                                .arg(lineNumber)
-                               .arg(QString::fromUtf8(line.left(maxQuoted)) + (line.size() > maxQuoted ? "…" : ""),
+                               .arg(readablePath(line.left(maxQuoted)) + (line.size() > maxQuoted ? "…" : ""),
                                     QString::fromUtf8(e.what())));
     }
 }

@@ -34,6 +34,24 @@ QString systemErrorText(int errnoValue)
                 : QStringLiteral("rendszerhiba: %1").arg(errnoValue);
 }
 
+namespace {
+
+QString folderAlias;
+QString folderShown;
+
+} // namespace
+
+void setFolderAlias(const QString &alias, QByteArrayView realPath)
+{
+    folderAlias = alias;
+    folderShown = alias.isEmpty() ? QString() : readablePath(realPath);
+}
+
+IoError::IoError(const QString &message)
+    : std::runtime_error((folderAlias.isEmpty() ? message : QString(message).replace(folderAlias, folderShown)).toStdString())
+{
+}
+
 IoError IoError::forFile(const QString &what, const QString &fileName, int errnoValue)
 {
     QString message = QStringLiteral("%1: %2").arg(what, fileName);
@@ -94,13 +112,14 @@ QString readablePath(QByteArrayView path)
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < path.size();) {
         const qsizetype length = utf8SequenceLength(path.sliced(i));
+        const auto byte = static_cast<unsigned char>(path[i]);
         // A backslash is escaped too, so that "\xe9" in a name cannot pass for the byte.
-        if (length > 0 && path[i] != '\\') {
+        if (length > 0 && byte != '\\' && byte >= 0x20 && byte != 0x7f) {
             i += length;
             continue;
         }
         shown += QString::fromUtf8(path.sliced(plainFrom, i - plainFrom));
-        shown += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(path[i]), 2, 16, QLatin1Char('0'));
+        shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
         plainFrom = ++i;
     }
     shown += QString::fromUtf8(path.sliced(plainFrom));

@@ -10,10 +10,8 @@
 class IoError : public std::runtime_error
 {
 public:
-    explicit IoError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    // The message with every folder alias (setFolderAlias) put back to its real name.
+    explicit IoError(const QString &message);
     // "<what>: <file> (<reason>)", the reason taken from errno where one is set.
     static IoError forFile(const QString &what, const QString &fileName, int errnoValue = 0);
 };
@@ -35,9 +33,15 @@ constexpr int notRegularFile = -1;
 // The error of a failed open: "<what>: <file> (<reason>)", notRegularFile included.
 IoError openError(const QString &what, const QString &fileName, int error);
 
-// A path's bytes as a person can read them: UTF-8 as its characters, every other byte as \xHH
-// (a folder name from an old Latin-2 archive, say), so that no two paths read the same.
+// Bytes as a person can read them (a path, a line of a file): UTF-8 as its characters, every
+// other byte and every control character as \xHH (a folder name from an old Latin-2 archive, a
+// NUL), so that no two paths read the same and a message is never cut short.
 QString readablePath(QByteArrayView path);
+
+// A folder that the game hands out under another path (through /proc/self/fd, where its real
+// name cannot pass through a QString): every I/O error names it by its real path instead.
+// One at a time; an empty alias ends it.
+void setFolderAlias(const QString &alias, QByteArrayView realPath);
 
 class ConvertError : public std::runtime_error
 {

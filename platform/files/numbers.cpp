@@ -68,6 +68,6 @@ qint32 readWholeNumber(QByteArrayView text)
     // A text of any length is quoted by its start: a message of a megabyte is no message.
     constexpr qsizetype quoted = 40;
     throw ConvertError(QStringLiteral("A(z) '%1%2' nem érvényes egész szám.")
-                           .arg(QString::fromLatin1(text.first(std::min(text.size(), quoted))),
+                           .arg(readablePath(text.first(std::min(text.size(), quoted))),
                                 text.size() > quoted ? QStringLiteral("…") : QString()));
 }

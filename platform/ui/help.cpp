@@ -10,7 +10,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -23,16 +24,19 @@ constexpr int gapToOwner = 8;
 // In points, which the text zoom steps; a pixel-sized font does not zoom.
 constexpr double textPoints = 10.0, smallestPoints = 6.0, largestPoints = 40.0;
 
-// The viewer's window. It keeps nothing once closed, so every opening starts the same.
-class HelpViewer : public QTextBrowser
+// The viewer's window. It keeps nothing once closed, so every opening starts the same. A
+// read-only text with a caret that the keys move, which a screen reader reads line by line and
+// whole; a text browser is a label to it, which it neither reads on nor follows.
+class HelpViewer : public QTextEdit
 {
 public:
     explicit HelpViewer(QWidget *owner)
-        : QTextBrowser(owner)
+        : QTextEdit(owner)
     {
         setWindowFlags(Qt::Window);
         setAttribute(Qt::WA_DeleteOnClose);
-        setOpenLinks(false);
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
         QFont text = uiFont(13);
         text.setPointSizeF(textPoints);
         setFont(text);
@@ -72,7 +76,7 @@ protected:
                 break;
             }
         }
-        QTextBrowser::keyPressEvent(event);
+        QTextEdit::keyPressEvent(event);
     }
 
     void wheelEvent(QWheelEvent *event) override
@@ -82,7 +86,7 @@ protected:
             event->accept();
             return;
         }
-        QTextBrowser::wheelEvent(event);
+        QTextEdit::wheelEvent(event);
     }
 };
 
@@ -155,6 +159,7 @@ bool WinHelpA(QWidget *owner, const char *helpFile, unsigned command, unsigned l
                                 .arg(name.toHtmlEscaped(), QString::fromUtf8(e.what()).toHtmlEscaped()));
         }
     }
+    viewer->moveCursor(QTextCursor::Start);
     viewer->setWindowTitle(shown && !viewer->documentTitle().isEmpty() ? viewer->documentTitle()
                                                                         : QStringLiteral("Súgó"));
     viewer->show();

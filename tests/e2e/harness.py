@@ -59,6 +59,15 @@ def missingTools():
     return missing
 
 
+def privateAccessibilityBus(folder):
+    """Has the session bus start its accessibility bus, on the first request for it, in a runtime
+    folder of the test's own. Without one its socket is ~/.cache/at-spi/bus, the same for every
+    session of the user: two tests at once would each find the other's bus."""
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    subprocess.run(["dbus-update-activation-environment", f"XDG_RUNTIME_DIR={folder}"], check=True,
+                   stdin=subprocess.DEVNULL, timeout=PATIENCE)
+
+
 def main(extraCheck=None):
     """Runs the calling test module; a machine without an X server to start is a skip (77).
     With VELMIRA_E2E_REQUIRED set (CI), a skip of the module or of any test in it fails."""

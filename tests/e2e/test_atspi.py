@@ -2,6 +2,7 @@
 # goes while keys play, one event per change, what a refused key says, and the name entry's name.
 # Runs under `dbus-run-session` with Debian's Python (pyatspi's Atspi bindings).
 import os
+import re
 import time
 
 import harness
@@ -73,8 +74,11 @@ class Reader:
             time.sleep(0.01)
 
     def find(self, name, role=None, node=None):
+        """The first node depth first whose name is name (or for which name, a function, is
+        true) and whose role is role."""
         node = node or self.app
-        if node.get_name() == name and (role is None or node.get_role_name() == role):
+        named = name(node) if callable(name) else node.get_name() == name
+        if named and (role is None or node.get_role_name() == role):
             return node
         for i in range(node.get_child_count()):
             child = node.get_child_at_index(i)
@@ -106,6 +110,11 @@ class Reader:
 
 
 class AtspiTest(GameTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        harness.privateAccessibilityBus(os.path.join(cls._classDir.name, "accessibility"))
+
     def gameEnv(self):
         return dict(super().gameEnv(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
@@ -129,35 +138,37 @@ class AtspiTest(GameTestCase):
         game, reader = self.startReader(sound="off", difficulty=1)
 
         events = reader.keys("2")
-        self.assertFocus(reader, "középső rúd", "5 korong, legfelül az 5. korong, az 5. szinten, felvéve")
-        self.assertEqual(sorted(events), [("accessible-description", "középső rúd"), ("focus", "középső rúd")])
+        self.assertFocus(reader, "középső rúd", "5 korong, legfelül a legkisebb, az 5. szinten, felvéve")
+        # The board's key sentence is said on its first focus only: it goes when the focus does.
+        self.assertEqual(sorted(events), [("accessible-description", "játéktábla"),
+                                          ("accessible-description", "középső rúd"), ("focus", "középső rúd")])
 
         events = reader.keys("1")
-        self.assertFocus(reader, "bal rúd", "1 korong, legfelül az 5. korong, az 1. szinten")
+        self.assertFocus(reader, "bal rúd", "1 korong, legfelül a legkisebb, az 1. szinten, 1. lépés")
         # Both pegs, the counter and the two slots the disc left and landed in: once each.
         self.assertEqual(sorted(events), sorted([
             ("accessible-description", "középső rúd"), ("accessible-description", "bal rúd"),
-            ("accessible-description", "Lépés"), ("accessible-name", "5. korong"), ("accessible-name", ""),
+            ("accessible-name", "1"), ("accessible-name", "legkisebb korong"), ("accessible-name", ""),
             ("focus", "bal rúd")]))
 
-        # The clock sends nothing while it runs, yet reads the time it shows.
-        clock = reader.find("Idő", "label")
-        shown = clock.get_description()
+        # The clock's name is the time it shows; it sends nothing while it runs.
+        clock = reader.find(lambda node: re.fullmatch(r"\d+:\d\d:\d\d", node.get_name() or ""), "label")
+        shown = clock.get_name()
         reader.events.clear()
-        game.waitUntil(lambda: reader.pump(0.1) or clock.get_description() != shown, "the clock to move on")
+        game.waitUntil(lambda: reader.pump(0.1) or clock.get_name() != shown, "the clock to move on")
         self.assertEqual(reader.events, [])
 
-        # Disc 4 onto disc 5: refused, said on the peg it was meant for.
+        # The second smallest onto the smallest: refused, said on the peg it was meant for.
         reader.keys("2")
         reader.keys("1")
         self.assertFocus(reader, "bal rúd", "ide nem tehető: nagyobb korong nem kerülhet kisebbre; "
-                                            "1 korong, legfelül az 5. korong, az 1. szinten")
+                                            "1 korong, legfelül a legkisebb, az 1. szinten, 1. lépés")
         self.assertEqual(reader.find("középső rúd").get_description(),
-                         "4 korong, legfelül a 4. korong, a 4. szinten")
+                         "4 korong, legfelül a 2. legkisebb, a 4. szinten")
         reader.keys("3")
         self.assertFocus(reader, "jobb rúd", "ezen a rúdon nincs korong")
         reader.keys("Escape")
-        self.assertFocus(reader, "játéktábla", reader.find("játéktábla").get_description())
+        self.assertFocus(reader, "játéktábla", "")
         self.assertEqual(reader.find("jobb rúd").get_description(), "nincs rajta korong")
         self.quit(game)
 

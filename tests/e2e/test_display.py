@@ -15,7 +15,7 @@ OLD_RECORD = resultRecord("Kovács Ödön", "0:01:02", 31, "Nagyon Könnyű")
 
 
 class DisplayLossTest(GameTestCase):
-    def startOnOwnDisplay(self):
+    def launchOnOwnDisplay(self):
         """The game on an X server of its own, which the test may kill."""
         session = XSession(self._dir.name)
         env = dict(self.gameEnv(), DISPLAY=session.server.display)
@@ -24,8 +24,18 @@ class DisplayLossTest(GameTestCase):
         # process on the broken connection).
         self.addCleanup(session.server.stop)
         self.addCleanup(game.kill)
+        return session, game
+
+    def startOnOwnDisplay(self):
+        session, game = self.launchOnOwnDisplay()
         game.waitBoard(Board.tower(5))
         return session, game
+
+    def lossReports(self, game):
+        game.log.flush()
+        with open(game.log.name, "rb") as f:
+            output = f.read().decode("utf-8", "replace")
+        return [l for l in output.splitlines() if "megszakadt a kapcsolat a képernyővel" in l]
 
     def test_killedXServerSavesAndRemovesTheFolder(self):
         self.write("trv.ini", settingsText(sound="off", bg="clGray", difficulty=1))
@@ -46,13 +56,37 @@ class DisplayLossTest(GameTestCase):
         self.assertEqual(saved[:75], OLD_RECORD)
         self.assertEqual(saved[75:105], "Szabó Kata".encode("cp1250").ljust(30))
         self.assertEqual(self.extractionDirs(), [])
-        game.log.flush()
-        with open(game.log.name, "rb") as f:
-            output = f.read().decode("utf-8", "replace")
-        lines = [l for l in output.splitlines() if "megszakadt a kapcsolat a képernyővel" in l]
-        self.assertEqual(len(lines), 1, output)
+        lines = self.lossReports(game)
+        self.assertEqual(len(lines), 1, lines)
         self.assertIn("(X11)", lines[0])
         self.assertIn("mentve: trv.ini, eredm.dat", lines[0])
+
+    def test_lostWhileAStartUpBoxShowsSavesNothing(self):
+        """The display goes while start-up reports a bad trv.ini, in the stop's box or in the
+        error box: the settings were applied only in part and the results never loaded, so
+        nothing is saved; the extraction folder goes, standard error says so, exit code 1."""
+        good = settingsText(sound="off", bg="clYellow", difficulty=2)
+        cases = {
+            "stop, a line of another key": good.replace(b"disk_color=", b"disc_colour="),
+            "error box, a difficulty that is no number": good.replace(b"game_difficulty=2", b"game_difficulty=k\xe9t"),
+        }
+        for label, settings in cases.items():
+            with self.subTest(label):
+                self.newFolder()
+                self.write("trv.ini", settings)
+                self.write("eredm.dat", OLD_RECORD)
+                session, game = self.launchOnOwnDisplay()
+                game.waitWindow("Velmira", dialog=True)
+                self.assertIsNone(game.findWindow("Velmira", dialog=False), "no main window yet")
+                self.assertEqual(len(self.extractionDirs()), 1)
+
+                session.server._process.kill()
+                self.assertEqual(game.waitExit(), 1)
+                self.assertEqual(self.read("trv.ini"), settings)
+                self.assertEqual(self.read("eredm.dat"), OLD_RECORD)
+                self.assertEqual(self.extractionDirs(), [])
+                self.assertEqual(self.lossReports(game),
+                                 ["Velmira: megszakadt a kapcsolat a képernyővel (X11); semmi sem lett mentve."])
 
     def test_endedWaylandCompositorSaves(self):
         """A headless weston as the desktop; the game saved when its empty results file is gone
@@ -96,11 +130,8 @@ class DisplayLossTest(GameTestCase):
         self.assertFalse(os.path.exists(self.path("eredm.dat")), "the results were saved")
         self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clAqua", difficulty=2))
         self.assertEqual(self.extractionDirs(), [])
-        game.log.flush()
-        with open(game.log.name, "rb") as f:
-            output = f.read().decode("utf-8", "replace")
-        lines = [l for l in output.splitlines() if "megszakadt a kapcsolat a képernyővel" in l]
-        self.assertEqual(lines, ["Velmira: megszakadt a kapcsolat a képernyővel (Wayland); mentve: trv.ini, eredm.dat."])
+        self.assertEqual(self.lossReports(game),
+                         ["Velmira: megszakadt a kapcsolat a képernyővel (Wayland); mentve: trv.ini, eredm.dat."])
 
 
 if __name__ == "__main__":

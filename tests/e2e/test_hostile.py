@@ -3,10 +3,53 @@
 # and leaves the play folder as it was. (The boxes' texts are checked by the window test
 # tst_hostile; here the real program shows that nothing hangs.)
 import os
+import pwd
+import shutil
 import stat
+import subprocess
+import sys
 
 import harness
 from harness import Board, GameTestCase, settingsText
+
+
+# Run as the other user: plants look-alikes of the game's extraction folders in TMPDIR (argv[1]),
+# named after a dead process (argv[2]); where the folder has no sticky bit, root's own folders
+# are renamed to such names too.
+PLANT = r"""
+import os, sys
+tmp, dead, sticky = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+def name(suffix):
+    return os.path.join(tmp, f"velmira-{dead}-{suffix}")
+if not sticky:
+    os.rename(os.path.join(tmp, "root-private"), name("zzzzzz"))
+    os.rename(os.path.join(tmp, "root-members"), name("Membr1"))
+os.mkdir(name("Mine12"), 0o700)
+open(os.path.join(name("Mine12"), "1.jpg"), "wb").close()
+os.symlink(os.path.join(tmp, "root-linked"), name("Link12"))
+os.mkfifo(name("Fifo12"))
+deep = name("Deep12")
+os.makedirs(os.path.join(deep, *["d"] * 60))
+open(os.path.join(deep, *["d"] * 60, "1.jpg"), "wb").close()
+os.mkdir(name("Inner1"), 0o700)
+os.symlink(os.path.join(tmp, "root-linked"), os.path.join(name("Inner1"), "1.jpg"))
+"""
+
+
+# A Python that any user may run (the first one on PATH may lie in root's own folders).
+PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
+
+
+def tree(folder):
+    """Every entry under folder, links not followed: its path, kind, owner and size or target."""
+    entries = {}
+    for top, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(top, name)
+            st = os.lstat(path)
+            detail = os.readlink(path) if stat.S_ISLNK(st.st_mode) else st.st_size if stat.S_ISREG(st.st_mode) else ""
+            entries[os.path.relpath(path, folder)] = (stat.filemode(st.st_mode), st.st_uid, detail)
+    return entries
 
 
 def snapshot(folder):
@@ -93,6 +136,57 @@ class HostileTest(GameTestCase):
         self.assertNotEqual(now, left)
         self.quit(game)
         self.assertEqual(self.extractionDirs(), [])
+
+    def test_cleanUpRemovesOnlyTheGamesOwnFolders(self):
+        """Another local user plants look-alikes of the extraction folders in a TMPDIR that every
+        user may write: folders, links, FIFOs and deep trees named after a dead process, and
+        without the sticky bit root's own folders renamed so. With the sticky bit (only an
+        entry's owner may rename it) the start-up removes the folders that its killed runs left,
+        and nothing else; without it a name proves nothing, and nothing goes."""
+        if os.geteuid() != 0 or shutil.which("useradd") is None:
+            self.skipTest("needs root and useradd to plant files as another user")
+        user = f"velmira{os.getpid()}"
+        subprocess.run(["useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", "--user-group", user],
+                       check=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["userdel", user], check=False)
+        other = pwd.getpwnam(user)
+        for sticky in (True, False):
+            with self.subTest(sticky=sticky):
+                self.newFolder()
+                os.chmod(os.path.dirname(self.tmp), 0o755)
+                os.chmod(self.tmp, 0o1777 if sticky else 0o777)
+                # The game's own: two runs (in two play folders) killed, one of them in the middle of
+                # an extraction.
+                second = os.path.join(os.path.dirname(self.play), "second")
+                shutil.copytree(self.play, second)
+                games = [self.startGame(sound="off", difficulty=1), self.launch(cwd=second)]
+                games[1].waitBoard(Board.tower(3 + 4))
+                for game in games:
+                    game.process.kill()
+                    game.waitExit()
+                ownRuns = self.extractionDirs()
+                self.assertEqual(len(ownRuns), 2)
+                open(os.path.join(self.tmp, ownRuns[0], "3.jpg"), "wb").close()
+                # Root's own folders, which the other user may rename only without the sticky bit.
+                for folder, files in (("root-private", ("secret.txt", "1.jpg")), ("root-members", ("2.jpg",)),
+                                      ("root-linked", ("1.jpg",))):
+                    os.mkdir(os.path.join(self.tmp, folder), 0o700)
+                    for name in files:
+                        with open(os.path.join(self.tmp, folder, name), "wb") as f:
+                            f.write(b"root's")
+                gone = subprocess.Popen(["true"])
+                gone.wait()
+                subprocess.run([PYTHON, "-c", PLANT, self.tmp, str(gone.pid), "1" if sticky else "0"],
+                               user=other.pw_uid, group=other.pw_gid, extra_groups=[], check=True)
+                planted = tree(self.tmp)
+
+                game = self.startGame(sound="off", difficulty=1)
+                self.quit(game)
+                left = tree(self.tmp)
+                expected = {path: entry for path, entry in planted.items()
+                            if not sticky or path.split(os.sep)[0] not in ownRuns}
+                self.assertEqual(sorted(set(expected) - set(left)), [], "removed, and not the game's own")
+                self.assertEqual(left, expected)
 
 
 if __name__ == "__main__":

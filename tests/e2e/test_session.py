@@ -2,6 +2,7 @@
 # copy in the same folder, a killed run, and saves through links, onto protected files and
 # into a folder where no new file may be created.
 import os
+import shlex
 import shutil
 import signal
 import stat
@@ -9,7 +10,7 @@ import subprocess
 import time
 
 import harness
-from harness import LEFT, Board, GameTestCase, resultRecord, settingsText
+from harness import LEFT, Board, Game, GameTestCase, resultRecord, settingsText
 
 PANEL_POINT = (10, 60)
 YELLOW = (255, 255, 0)
@@ -20,6 +21,43 @@ RECORDS = [
 BEFORE = settingsText(sound="off", bg="clGray", difficulty=1)
 AFTER = settingsText(sound="off", bg="clYellow", difficulty=1)
 NOBODY = 65534
+
+
+class ForeignProcess:
+    """A process the test did not start (its parent is the session manager), known by its number:
+    what Game needs of a Popen."""
+
+    def __init__(self, pid):
+        self.pid, self.returncode = pid, None
+
+    def poll(self):
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                ended = f.read().rsplit(") ", 1)[1].startswith("Z")
+        except FileNotFoundError:
+            ended = True
+        if ended and self.returncode is None:
+            self.returncode = 0  # its parent takes the true code
+        return self.returncode
+
+    def wait(self, timeout=harness.PATIENCE):
+        harness.waitFor(lambda: self.poll() is not None, timeout, f"process {self.pid} to end")
+        return self.returncode
+
+    def kill(self):
+        if self.poll() is None:
+            os.kill(self.pid, signal.SIGKILL)
+
+
+class ForeignGame(Game):
+    """The game as the session manager started it; its output goes to the manager's log."""
+
+    def __init__(self, x, pid, log):
+        self.x, self.log, self._main = x, log, None
+        self.process = ForeignProcess(pid)
+
+    def kill(self):
+        self.process.kill()
 
 
 class SessionTest(GameTestCase):
@@ -130,56 +168,127 @@ class SessionTest(GameTestCase):
                 for text in told:
                     self.assertIn(text, output)
 
-    def sessionFile(self):
-        """The restart command of the one client in xsm's saved session, or None."""
-        try:
-            with open(os.path.join(self.home, ".XSM-Default"), encoding="utf-8") as f:
-                lines = f.read().split("\n")
-        except FileNotFoundError:
-            return None
-        if "RestartCommand" not in lines:
-            return None
-        values = lines[lines.index("RestartCommand") + 2:]
-        command = [v[1:] for v in values[:next((i for i, v in enumerate(values) if not v.startswith("\t")),
-                                               len(values))]]
-        return command if "RestartStyleHint" in lines else None
-
-    def test_restoredSessionStartsInThePlayFolder(self):
-        """A real session manager (xsm) starts the game in the play folder, saves the session on
-        SIGUSR1; the restart command it keeps, run from the session manager's own folder as a
-        restored session does, starts the game on the files of its play folder."""
-        if not shutil.which("xsm") or not shutil.which("iceauth"):
-            self.skipTest("needs xsm (x11-session-utils) and iceauth (x11-xserver-utils)")
-        self.write("trv.ini", settingsText(sound="off", bg="clYellow", difficulty=1))
-        with open(os.path.join(self.home, ".xsmstartup"), "w") as f:
-            f.write(f"env -C {self.play} {harness.PROGRAM}\n")
-        env = dict(self.gameEnv(), HOME=self.home)
-        log = open(os.path.join(self.home, "..", "xsm.log"), "wb")
-        manager = subprocess.Popen(["xsm"], cwd=self.home, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=log, stderr=subprocess.STDOUT)
+    def startManager(self, *arguments):
+        """xsm with the test's home; its output, and that of the games it starts, in xsm.log."""
+        log = open(os.path.join(self.home, "..", "xsm.log"), "ab")
+        manager = subprocess.Popen(["xsm", *arguments], cwd=self.home, env=dict(self.gameEnv(), HOME=self.home),
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
         def endManager():
-            manager.kill()
-            manager.wait()
+            if manager.poll() is None:
+                manager.kill()
+                manager.wait()
             log.close()
         self.addCleanup(endManager)
-        d = self.x.display
-        first = harness.waitFor(lambda: next((w for w in d.topLevels() if d.title(w) == "Velmira"
-                                              and "_NET_WM_WINDOW_TYPE_DIALOG" not in d.windowTypes(w)), None),
-                                harness.PATIENCE, "the game started by xsm")
-        pid = d.pid(first)
-        manager.send_signal(signal.SIGUSR1)
-        command = harness.waitFor(self.sessionFile, harness.PATIENCE, "xsm's saved session")
-        os.kill(pid, signal.SIGTERM)
-        harness.waitFor(lambda: not os.path.exists(f"/proc/{pid}")
-                        or open(f"/proc/{pid}/stat").read().split(") ")[1][0] == "Z",
-                        harness.PATIENCE, "the first game to end")
+        return manager, log
 
-        restored = self.launch(argv=command, cwd=self.home)
-        restored.waitBoard(Board.tower(5))
+    def gameOf(self, log, what):
+        """The game that xsm started, once it shows a window (its main window or a box)."""
+        d = self.x.display
+        window = harness.waitFor(lambda: next((w for w in d.topLevels() if d.title(w) == "Velmira" and d.pid(w)),
+                                              None), harness.PATIENCE, what)
+        game = ForeignGame(self.x, d.pid(window), log)
+        self.addCleanup(game.kill)
+        return game
+
+    def savedClients(self):
+        """The clients of xsm's saved session "Default", each a dict of property name to its
+        values, or None while there is no saved session."""
+        try:
+            with open(os.path.join(self.home, ".XSM-Default"), "rb") as f:
+                lines = f.read().decode("utf-8", "surrogateescape").split("\n")
+        except FileNotFoundError:
+            return None
+        # The version, xsm's id and the count; then each client: its id, its host, and its
+        # properties (a name, a type, the values indented by a tab), a blank line after it.
+        clients, at = [], 3
+        try:
+            for _ in range(int(lines[2])):
+                properties, at = {}, at + 2
+                while lines[at]:
+                    name, at = lines[at], at + 2
+                    properties[name] = []
+                    while lines[at].startswith("\t"):
+                        properties[name].append(lines[at][1:])
+                        at += 1
+                clients.append(properties)
+                at += 1
+        except (IndexError, ValueError):
+            return None  # xsm is still writing it
+        return clients
+
+    def waitSaved(self, game):
+        """The clients of xsm's saved session, once it is there."""
+        return game.waitUntil(lambda: (lambda c: c is not None and [c])(self.savedClients()),
+                              "xsm's saved session")[0]
+
+    def startUnderManager(self):
+        """A first xsm that starts the game in its play folder on a grey background and
+        difficulty 1; the background then turned yellow. Returns xsm and the game."""
+        if not shutil.which("xsm") or not shutil.which("iceauth"):
+            self.skipTest("needs xsm (x11-session-utils) and iceauth (x11-xserver-utils)")
+        self.write("trv.ini", settingsText(sound="off", bg="clGray", difficulty=1))
+        with open(os.path.join(self.home, ".xsmstartup"), "wb") as f:
+            f.write(b"env -C " + os.fsencode(shlex.quote(self.play)) + b" "
+                    + os.fsencode(shlex.quote(harness.PROGRAM)) + b"\n")
+        manager, log = self.startManager()
+        game = self.gameOf(log, "the game started by xsm")
+        game.waitBoard(Board.tower(5))
+        game.key("alt+h", "Down", "Down", "Down", "Return")
+        game.waitUntil(lambda: game.pixel(PANEL_POINT) == YELLOW, "the yellow background")
+        return manager, game
+
+    def endSession(self, manager, game):
+        """xsm's shutdown (its answer to SIGTERM): the clients save and quit, then xsm ends."""
+        manager.send_signal(signal.SIGTERM)
+        game.waitUntil(lambda: not game.running(), "the game to end with the session")
+        try:
+            manager.wait(harness.PATIENCE)
+        except subprocess.TimeoutExpired:
+            game.fail("xsm did not end after its shutdown")
+
+    def test_sessionManagerRestoresTheGameInItsPlayFolder(self):
+        """A real session manager (xsm) starts the game in its play folder; the settings are
+        changed, the session checkpointed and ended; a new xsm restores the session itself
+        (chdir to the saved CurrentDirectory, execvp of the saved Program and RestartCommand):
+        the game is back in its play folder, on the files saved there, with no message."""
+        manager, first = self.startUnderManager()
+        first.key("ctrl+F2")  # the difficulty of six discs, from the next game on
+
+        manager.send_signal(signal.SIGUSR1)  # xsm's checkpoint
+        clients = self.waitSaved(first)
+        self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clYellow", difficulty=2))
+        self.assertEqual(len(clients), 1, clients)
+        self.endSession(manager, first)
+
+        manager, log = self.startManager("-session", "Default")
+        restored = self.gameOf(log, "the game restored by xsm")
+        self.assertEqual(os.readlink(f"/proc/{restored.process.pid}/cwd"), self.play)
+        restored.waitBoard(Board.tower(6))
         restored.waitUntil(lambda: restored.pixel(PANEL_POINT) == YELLOW, "the stored background")
-        self.quit(restored)
+        self.assertIsNone(restored.findWindow("Velmira", dialog=True), "a message box")
         self.assertEqual(os.listdir(self.home).count("trv.ini"), 0)
+        self.endSession(manager, restored)
+        self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clYellow", difficulty=2))
+        # What xsm kept: the folder, the program, and Qt's session arguments, once.
+        saved = clients[0]
+        self.assertEqual((saved.get("CurrentDirectory"), saved.get("Program")), ([self.play], [harness.PROGRAM]))
+        self.assertEqual(saved["RestartCommand"][:2], [harness.PROGRAM, "-session"], saved["RestartCommand"])
+        self.assertEqual(len(saved["RestartCommand"]), 3, saved["RestartCommand"])
+
+    def test_playFolderBeyondAsciiIsNeverRestored(self):
+        """Qt hands a restart command's words to the session manager cut to their length in
+        UTF-16 units: a play folder beyond ASCII cannot be restored exactly, so at every request
+        the game asks not to be restarted, and xsm's saved session holds no game."""
+        self.newFolder(play="játék".encode())
+        manager, game = self.startUnderManager()
+        manager.send_signal(signal.SIGUSR1)
+        self.assertEqual(self.waitSaved(game), [])
+        self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clYellow", difficulty=1))
+        game.key("alt+h", "Down", "Return")  # white, saved by the shutdown's request
+        self.endSession(manager, game)
+        self.assertEqual(self.savedClients(), [])
+        self.assertEqual(self.read("trv.ini"), settingsText(sound="off", bg="clWhite", difficulty=1))
 
     def test_oneCopyPerFolder(self):
         self.write("eredm.dat", b"".join(RECORDS))

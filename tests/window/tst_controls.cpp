@@ -6,16 +6,19 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "platform/ui/application.h"
+#include "platform/ui/help.h"
 #include "platform/ui/picturebox.h"
 #include "store/dlgwin.h"
 #include "store/frmed.h"
 #include "store/frmered.h"
 #include "store/results.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -299,6 +302,7 @@ private slots:
     void nameEntry();
     void aboutBox_data();
     void aboutBox();
+    void windowsReadWhenTheyOpen();
     void errorBox_data();
     void errorBox();
     void mainWindow_data();
@@ -577,6 +581,55 @@ void TestControls::aboutBox()
     frmLog->Nvjegy1->trigger();
     QVERIFY(script.done());
     QCOMPARE(stayedOpen, open);
+}
+
+// What a screen reader reads of a window as it opens: a dialog's name and description, and of
+// its labels only those of three words or more (shorter ones it takes for parts of a control);
+// the help as a read-only text with a caret. What Orca says of them: tests/e2e/test_orca.py.
+void TestControls::windowsReadWhenTheyOpen()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    QVERIFY(startGame());
+    const auto words = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) + QLatin1Char(' ')
+               + QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    };
+    QString said;
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [&](QWidget *) {
+        said = words(DlgWin);
+        DlgWin->close();
+    }));
+    script.then(dialogNamed("AboutBox", [&](QWidget *) {
+        for (QLabel *label : AboutBox->findChildren<QLabel *>()) {
+            const QString name = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+            if (name.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() >= 3)
+                said += QLatin1Char('|') + name;
+        }
+        AboutBox->close();
+    }));
+    script.start(10000);
+    ::completionDialog()->endtime->setText(QStringLiteral("0:01:05"));
+    DlgWin->lbllepes->setText(QStringLiteral("42"));
+    DlgWin->exec();
+    QCOMPARE(said, QStringLiteral("Gratulálok! Végeredmény: idő: 0:01:05, lépések száma: 42"));
+    said.clear();
+    frmLog->Nvjegy1->trigger();
+    QVERIFY(script.done());
+    for (const char *text : {"Velmira", "1.0", "Logikai Játék", "Három rúd, 5–9 korong.", "Készítették:",
+                             "a Velmira fejlesztői", "Qt 6, libjpeg, SDL2"})
+        QVERIFY2(said.contains(QString::fromUtf8(text)), text);
+
+    frmLog->Seg1->trigger();
+    QAccessibleInterface *help = QAccessible::queryAccessibleInterface(helpViewer());
+    QCOMPARE(help->role(), QAccessible::EditableText);
+    QVERIFY(help->state().readOnly);
+    QVERIFY(help->textInterface());
+    QCOMPARE(help->textInterface()->cursorPosition(), 0);
+    QTest::keyClick(helpViewer(), Qt::Key_Down);
+    QVERIFY(help->textInterface()->cursorPosition() > 0);
+    helpViewer()->close();
 }
 
 // The error box has one button, "OK" also in Hungarian: Enter, Escape and Space close it, a

@@ -66,6 +66,11 @@ void TestDesktopSafety::messagesOfBadFiles_data()
     QTest::newRow("speed not a number")
         << QByteArray(quiet).replace("intro_speed=500", "intro_speed=5 ") << first << false
         << correctOrDelete + QStringList{QStringLiteral("6. sora"), QStringLiteral("intro_speed=5 ")};
+    // A NUL once cut the message short, at the C string the text passed through.
+    QTest::newRow("NUL and a lone byte in a number")
+        << QByteArray(quiet).replace("game_difficulty=1", QByteArray("game_difficulty=1\0\xe9", 19)) << first << false
+        << correctOrDelete + QStringList{QStringLiteral("5. sora"), QStringLiteral("\"game_difficulty=1\\x00\\xe9\""),
+                                         QStringLiteral("'1\\x00\\xe9' nem érvényes egész szám")};
     QTest::newRow("a folder named trv.ini")
         << QByteArray() << first << false
         << QStringList{QStringLiteral("trv.ini"), QStringLiteral("(ez egy mappa, nem fájl)")};

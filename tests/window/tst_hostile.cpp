@@ -24,9 +24,10 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextStream>
 #include <QTimer>
 
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <functional>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +67,7 @@ void answerBoxes()
 
 bool waitFor(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(120000);
+    QDeadlineTimer deadline(40000);
     while (!condition() && !deadline.hasExpired())
         QTest::qWait(10);
     return condition();
@@ -94,6 +96,8 @@ void vanishDuringDemo(bool lockTemp)
 
 int runChild(const QString &scenario)
 {
+    // TMPDIR as bytes, which need not be UTF-8.
+    qputenv("TMPDIR", QByteArray::fromHex(qgetenv("HOSTILE_TMPDIR")));
     if (qEnvironmentVariableIsSet("HOSTILE_FILE_SIZE")) {
         // Files larger than this cannot be written: a full temporary folder.
         const rlimit limit{rlim_t(qEnvironmentVariableIntValue("HOSTILE_FILE_SIZE")), RLIM_INFINITY};
@@ -108,7 +112,7 @@ int runChild(const QString &scenario)
     }
     if (scenario == QLatin1String("help")) {
         frmLog->Seg1->trigger();
-        auto *viewer = qobject_cast<QTextBrowser *>(helpViewer());
+        auto *viewer = qobject_cast<QTextEdit *>(helpViewer());
         report(QStringLiteral("HELP\t") + (viewer ? viewer->toPlainText() : QString()));
     } else if (scenario == QLatin1String("demo")) {
         frmLog->Indt1->trigger();
@@ -139,12 +143,17 @@ struct Case
     const char *name;
     QString scenario;
     std::function<void(const QString &play, const QString &temp)> prepare;
-    QString tempDir;                     // TMPDIR, relative to the case's folder
+    QByteArray tempDir;                  // TMPDIR, relative to the case's folder
     QStringList boxes;                   // one pattern for each box, in order
     QString lineWanted;                  // a pattern that a reported line matches
     bool started = true;
     QByteArray fileSize;                 // HOSTILE_FILE_SIZE
+    QStringList wrapper = {};            // the command the child runs under
 };
+
+// The child in a mount namespace of its own where /proc holds nothing.
+const QStringList withoutProc{QStringLiteral("unshare"), QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" \"$@\"")};
 
 void makeFifo(const QString &path)
 {
@@ -213,7 +222,8 @@ QList<Case> cases()
                 "^MOVES 31 ENDS (5 0|0 5) BOARD 31$", true, {}});
     all.append({"vanished for good during a demonstration", "stuck-demo", none, "tmp",
                 {tempCannotBeMade.arg("\\S+/tmp")}, "^MOVES (\\d+) ENDS \\d \\d BOARD \\1$", true, {}});
-    all.append({"temporary folder missing", "start", none, "gone", {tempCannotBeMade.arg("\\S+/gone")}, {}, false, {}});
+    all.append({"temporary folder missing", "start", [](const QString &, const QString &temp) { QDir().rmdir(temp); },
+                "gone", {tempCannotBeMade.arg("\\S+/gone")}, {}, false, {}});
     all.append({"temporary folder is a file", "start",
                 [](const QString &, const QString &temp) {
                     QDir().rmdir(temp);
@@ -226,6 +236,12 @@ QList<Case> cases()
                 "tmp", {tempCannotBeMade.arg("\\S+/tmp")}, {}, false, {}});
     all.append({"temporary folder full", "start", none, "tmp",
                 {"^Írási hiba: \\S+/tmp/velmira-\\d+-\\w{6}/1\\.jpg \\(.+\\)$"}, {}, false, "100"});
+    // A folder whose name is no UTF-8 is handed on through /proc, but named by its real path.
+    all.append({"temporary folder full, its name not UTF-8", "start", none, "tmp\xe9",
+                {"^Írási hiba: \\S+/tmp\\\\xe9/velmira-\\d+-\\w{6}/1\\.jpg \\(.+\\)$"}, {}, false, "100"});
+    all.append({"temporary folder's name not UTF-8, /proc unavailable", "start", none, "tmp\xe9",
+                {"^Az ideiglenes mappa nem használható: \\S+/tmp\\\\xe9 \\(a neve nem UTF-8, és a /proc nem érhető el\\)$"},
+                {}, false, {}, withoutProc});
     return all;
 }
 
@@ -277,10 +293,15 @@ void TestHostile::endsWithItsMessage()
 {
     QFETCH(int, index);
     const Case c = cases().at(index);
+    if (!c.wrapper.isEmpty() && QProcess::execute(c.wrapper.first(), {QStringLiteral("-Urm"), QStringLiteral("true")}) != 0)
+        QSKIP("needs user namespaces (unshare -Urm) to take /proc away");
     QTemporaryDir root;
+    // Byte names are beyond QDir; rm takes them as they are.
+    const auto removeRoot = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root.path()}); });
     const QString play = root.filePath(QStringLiteral("play"));
-    const QString temp = root.filePath(QStringLiteral("tmp"));
-    QVERIFY(QDir().mkdir(play) && QDir().mkdir(temp));
+    const QByteArray tempBytes = QFile::encodeName(root.path()) + '/' + c.tempDir;
+    const QString temp = QFile::decodeName(tempBytes);
+    QVERIFY(QDir().mkdir(play) && ::mkdir(tempBytes.constData(), 0755) == 0);
     for (auto it = packFiles.cbegin(); it != packFiles.cend(); ++it) {
         QFile file(play + QLatin1Char('/') + it.key());
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
@@ -294,7 +315,7 @@ void TestHostile::endsWithItsMessage()
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), root.filePath(c.tempDir));
+    env.insert(QStringLiteral("HOSTILE_TMPDIR"), QString::fromLatin1(tempBytes.toHex()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
     env.insert(QStringLiteral("HOME"), root.path());
@@ -308,18 +329,19 @@ void TestHostile::endsWithItsMessage()
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(play);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(childProgram, {QStringLiteral("--child"), c.scenario});
+    const QStringList command = c.wrapper + QStringList{childProgram, QStringLiteral("--child"), c.scenario};
+    child.start(command.first(), command.mid(1));
     QVERIFY(child.waitForStarted());
-    // Generous: the machine is shared. A hang meets this deadline, a refusal never does. The
-    // cases share one budget, within CTest's time-out, so that a fault that hangs every case
-    // still fails each one with what it reported instead of the suite being killed.
+    // Generous for a shared machine, yet a hang ends here, with what the child reported. The
+    // cases share one budget within the time-out of the whole suite, so that a fault that hangs
+    // every case still fails each one with what it reported instead of the suite being killed.
     static const QDeadlineTimer budget(180000);
     const bool ended = child.waitForFinished(int(std::clamp<qint64>(budget.remainingTime(), 5000, 60000)));
     if (!ended) {
         child.kill();
         child.waitForFinished();
     }
-    ::chmod(QFile::encodeName(temp).constData(), 0755);
+    ::chmod(tempBytes.constData(), 0755);
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString shown = lines.join(QStringLiteral("\n  ")) + QStringLiteral("\n stderr: ")
                           + QString::fromUtf8(child.readAllStandardError()).right(1500);
@@ -340,27 +362,32 @@ void TestHostile::endsWithItsMessage()
     }
     QCOMPARE(child.exitCode(), c.started ? 0 : 1);
     QCOMPARE(snapshot(play), before);
-    // No extraction folder is left behind, the abandoned ones included.
-    if (QFileInfo(temp).isDir())
-        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // No extraction folder is left behind, the abandoned ones included; and no message names
+    // the path through /proc that stands for a folder.
+    QVERIFY2(folderEntries(tempBytes).empty(), qPrintable(shown));
+    QVERIFY2(!shown.contains(QLatin1String("/proc/self/fd")), qPrintable(shown));
 }
 
 void TestHostile::staleExtractionFoldersRemoved()
 {
-    // A folder of a process that is gone goes, whatever the length of its number; a living
-    // process's, names that only look like ours and a link stay. The temporary folder's own
-    // name is not UTF-8, as TMPDIR may be.
+    // A folder that a game of ours left goes, whatever the length of its number: ours, mode
+    // 0700, its lock free and holding member files only. A living process's, names that only
+    // look like ours, a link, and a folder that holds anything else, has another mode or whose
+    // lock is held stay; and in a folder that others may write without the sticky bit nothing
+    // goes. The temporary folder's own name is not UTF-8, as TMPDIR may be.
     QTemporaryDir outer;
     const QByteArray tempBytes = QFile::encodeName(outer.path()) + "/tmp\xe9";
+    // The byte names are beyond QDir; rm takes them as they are.
+    const auto removeOuter = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), outer.path()}); });
     QVERIFY(::mkdir(tempBytes.constData(), 0700) == 0);
     QProcess gone;
     gone.start(QStringLiteral("true"));
     QVERIFY(gone.waitForStarted());
     const qint64 deadPid = gone.processId();
     QVERIFY(gone.waitForFinished());
-    const QString dead = QStringLiteral("velmira-%1-AbC123").arg(deadPid);
+    const auto deadNamed = [deadPid](const char *suffix) { return QStringLiteral("velmira-%1-%2").arg(deadPid).arg(QLatin1String(suffix)); };
     // pid_max is at most 4194304, and a process number is below it: seven digits, never alive.
-    const QString deadSevenDigits = QStringLiteral("velmira-4194304-AbC123");
+    const QStringList dead{deadNamed("AbC123"), QStringLiteral("velmira-4194304-AbC123"), deadNamed("Empty1")};
     const QString living = QStringLiteral("velmira-%1-AbC123").arg(::getppid());
     // Names that only look like ours.
     const QStringList others{QStringLiteral("velmira-XyZ789"), QStringLiteral("velmira-%1-AbC12").arg(deadPid),
@@ -372,28 +399,48 @@ void TestHostile::staleExtractionFoldersRemoved()
                              QStringLiteral("velmira-4194304000-AbC123"),
                              QStringLiteral("Velmira-4194304-AbC123")};
     const auto place = [&](const QString &name) { return tempBytes + '/' + QFile::encodeName(name); };
-    for (const QString &name : QStringList{dead, deadSevenDigits, living} + others) {
+    const auto file = [](const QByteArray &path) { return ::close(::open(path.constData(), O_WRONLY | O_CREAT, 0600)) == 0; };
+    for (const QString &name : dead + others + QStringList{living}) {
         QVERIFY(::mkdir(place(name).constData(), 0700) == 0);
-        QVERIFY(::mkdir((place(name) + "/sub").constData(), 0700) == 0);
-        QVERIFY(::close(::open((place(name) + "/1.jpg").constData(), O_WRONLY | O_CREAT, 0600)) == 0);
+        if (!name.endsWith(QLatin1String("Empty1")))
+            QVERIFY(file(place(name) + "/1.jpg") && file(place(name) + "/klikk.wav"));
     }
+    // Of a dead process, but not a game's alone.
     QTemporaryDir target;
-    QFile kept(target.filePath(QStringLiteral("kept")));
-    QVERIFY(kept.open(QIODevice::WriteOnly));
-    const QString link = QStringLiteral("velmira-%1-Link12").arg(deadPid);
+    QVERIFY(file(QFile::encodeName(target.filePath(QStringLiteral("kept")))));
+    const QString subfolder = deadNamed("Sub123"), otherFile = deadNamed("Other1"), innerLink = deadNamed("InLink"),
+                  openMode = deadNamed("Mode75"), locked = deadNamed("Locked"), link = deadNamed("Link12");
+    for (const QString &name : {subfolder, otherFile, innerLink, openMode, locked})
+        QVERIFY(::mkdir(place(name).constData(), 0700) == 0 && file(place(name) + "/1.jpg"));
+    QVERIFY(::mkdir(place(subfolder) + "/sub", 0700) == 0);
+    QVERIFY(file(place(otherFile) + "/notes.txt"));
+    QVERIFY(::symlink(QFile::encodeName(target.filePath(QStringLiteral("kept"))).constData(),
+                      (place(innerLink) + "/2.jpg").constData()) == 0);
+    QVERIFY(::chmod(place(openMode).constData(), 0755) == 0);
+    // A game whose number came round again holds this one.
+    const int holder = ::open(place(locked).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+    const auto closeHolder = qScopeGuard([holder] { ::close(holder); });
     QVERIFY(::symlink(QFile::encodeName(target.path()).constData(), place(link).constData()) == 0);
 
+    const auto left = [&] {
+        QStringList names;
+        for (const QByteArray &name : folderEntries(tempBytes))
+            names << QFile::decodeName(name);
+        names.sort();
+        return names;
+    };
+    QStringList all = dead + others + QStringList{living, subfolder, otherFile, innerLink, openMode, locked, link};
+    all.sort();
+    QVERIFY(::chmod(tempBytes.constData(), 0777) == 0);
     removeStaleMemberDirectories(tempBytes);
-    QStringList left;
-    for (const QByteArray &name : folderEntries(tempBytes))
-        left << QFile::decodeName(name);
-    left.sort();
-    QStringList wanted = others + QStringList{living, link};
-    wanted.sort();
-    QCOMPARE(left, wanted);
+    QCOMPARE(left(), all);
+    QVERIFY(::chmod(tempBytes.constData(), 0700) == 0);
+    removeStaleMemberDirectories(tempBytes);
+    for (const QString &name : dead)
+        all.removeOne(name);
+    QCOMPARE(left(), all);
     QVERIFY(QFile::exists(target.filePath(QStringLiteral("kept"))));
-    // The byte names are beyond QDir; rm takes them as they are.
-    QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), outer.path()}), 0);
 }
 
 void TestHostile::indexRecordsPastTheTwentiethIgnored()

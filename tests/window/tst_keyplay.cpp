@@ -125,6 +125,34 @@ QStringList discNames(const QString &pegName)
     return names;
 }
 
+// What the game tells a screen reader wherever the focus is: each showing of its announcer is
+// one piece of news, its name and, after " | ", its description.
+class Announcements : public QObject
+{
+public:
+    Announcements()
+    {
+        announcer()->installEventFilter(this);
+    }
+
+    static QWidget *announcer()
+    {
+        return frmLog->findChild<QWidget *>(QStringLiteral("announcer"));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            const auto *w = static_cast<QWidget *>(watched);
+            said << w->accessibleName()
+                        + (w->accessibleDescription().isEmpty() ? QString() : QStringLiteral(" | ") + w->accessibleDescription());
+        }
+        return false;
+    }
+
+    QStringList said;
+};
+
 } // namespace
 
 class TestKeyPlay : public QObject
@@ -139,6 +167,7 @@ private slots:
     void soundsAsWithTheMouse();
     void accessibleTreeFollowsTheMoves();
     void focusFollowsTheKeysAndSaysTheOutcome();
+    void newGameAndLevelAreTold();
     void lastMoveOfTheHardestGameByKeys();
 };
 
@@ -393,37 +422,49 @@ void TestKeyPlay::accessibleTreeFollowsTheMoves()
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
     QVERIFY(startGame());
+    const auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
 
     QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("nincs rajta korong"));
-    QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("5 korong, legfelül az 5. korong, az 5. szinten"));
+    QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("5 korong, legfelül a legkisebb, az 5. szinten"));
     QCOMPARE(describe(QStringLiteral("jobb rúd")), QStringLiteral("nincs rajta korong"));
+    // A disc by its size from the smallest; the hover hint's "N. korong" counts levels.
     QCOMPARE(discNames(QStringLiteral("középső rúd")),
-             (QStringList{"1. korong", "2. korong", "3. korong", "4. korong", "5. korong"}));
+             (QStringList{"5. legkisebb korong", "4. legkisebb korong", "3. legkisebb korong", "2. legkisebb korong",
+                          "legkisebb korong"}));
     QCOMPARE(discNames(QStringLiteral("bal rúd")), QStringList());
-    QCOMPARE(describe(QStringLiteral("Idő")), frmLog->stp->text());
-    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("0"));
-    QCOMPARE(describe(QStringLiteral("legkevesebb lépés")), QStringLiteral("31"));
+    // The header's values are names, as a label's text is: what a screen reader reads.
+    QTRY_VERIFY(frmLog->stp->text() != QStringLiteral("0:00:00"));
+    QCOMPARE(name(frmLog->stp), frmLog->stp->text());
+    QCOMPARE(name(frmLog->lblLepes), QStringLiteral("0"));
+    QCOMPARE(name(frmLog->lblOsszlep), QStringLiteral("legkevesebb: 31"));
 
     pressPeg(2);
     QCOMPARE(describe(QStringLiteral("középső rúd")),
-             QStringLiteral("5 korong, legfelül az 5. korong, az 5. szinten, felvéve"));
+             QStringLiteral("5 korong, legfelül a legkisebb, az 5. szinten, felvéve"));
     pressPeg(1);
-    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("1 korong, legfelül az 5. korong, az 1. szinten"));
-    QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("4 korong, legfelül a 4. korong, a 4. szinten"));
-    QCOMPARE(discNames(QStringLiteral("bal rúd")), QStringList{"5. korong"});
+    // The landing peg says the move's number, until the next move.
+    QCOMPARE(describe(QStringLiteral("bal rúd")),
+             QStringLiteral("1 korong, legfelül a legkisebb, az 1. szinten, 1. lépés"));
+    QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("4 korong, legfelül a 2. legkisebb, a 4. szinten"));
+    QCOMPARE(discNames(QStringLiteral("bal rúd")), QStringList{"legkisebb korong"});
     QCOMPARE(discNames(QStringLiteral("középső rúd")).size(), 4);
-    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("1"));
+    QCOMPARE(name(frmLog->lblLepes), QStringLiteral("1"));
     // A mouse move is described the same way.
     dragDisc(topDiscOf(2), pegSlots(3)[0]);
-    QCOMPARE(describe(QStringLiteral("jobb rúd")), QStringLiteral("1 korong, legfelül a 4. korong, az 1. szinten"));
-    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("2"));
+    QCOMPARE(describe(QStringLiteral("jobb rúd")),
+             QStringLiteral("1 korong, legfelül a 2. legkisebb, az 1. szinten, 2. lépés"));
+    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("1 korong, legfelül a legkisebb, az 1. szinten"));
+    QCOMPARE(name(frmLog->lblLepes), QStringLiteral("2"));
 
-
-    // A new game names the fresh stack again.
+    // A new game names the fresh stack again; a 9-disc game counts from the smallest too.
+    frmLog->NEhz1->trigger();
+    frmLog->Nagyonnehz1->trigger();
     frmLog->Indt2->trigger();
     QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("nincs rajta korong"));
-    QCOMPARE(describe(QStringLiteral("Lépés")), QStringLiteral("0"));
-    QCOMPARE(discNames(QStringLiteral("középső rúd")).size(), 5);
+    QCOMPARE(describe(QStringLiteral("középső rúd")), QStringLiteral("9 korong, legfelül a legkisebb, a 9. szinten"));
+    QCOMPARE(name(frmLog->lblLepes), QStringLiteral("0"));
+    QCOMPARE(name(frmLog->lblOsszlep), QStringLiteral("legkevesebb: 511"));
+    QCOMPARE(discNames(QStringLiteral("középső rúd")).first(), QStringLiteral("9. legkisebb korong"));
     endGame();
 }
 
@@ -432,16 +473,21 @@ void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
     QVERIFY(startGame());
-    // The events each change sends are counted over a real accessibility bus (tests/e2e/test_atspi.py):
-    // the offscreen platform has none.
+    Announcements news;
+    // The events each change sends are counted over a real accessibility bus (tests/e2e/test_atspi.py),
+    // and what a screen reader says of them by Orca (tests/e2e/test_orca.py): the offscreen
+    // platform has neither.
     QWidget *board = frmLog->centralWidget();
     QTRY_VERIFY(board->hasFocus());
+    QVERIFY(board->accessibleDescription().startsWith(QStringLiteral("az 1, 2 és 3 billentyű")));
     pressPeg(2);
     QCOMPARE(frmLog->focusWidget(), frmLog->pnlCenter);
     QVERIFY(describe(QStringLiteral("középső rúd")).endsWith(QStringLiteral(", felvéve")));
+    // The key sentence is said on the board's first focus only.
+    QCOMPARE(board->accessibleDescription(), QString());
     pressPeg(1);
     QCOMPARE(frmLog->focusWidget(), frmLog->pnlLeft);
-    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("1 korong, legfelül az 5. korong, az 1. szinten"));
+    QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("1 korong, legfelül a legkisebb, az 1. szinten, 1. lépés"));
 
     // The peg the key meant says why, first; the rest of its description stays.
     struct Case
@@ -453,9 +499,9 @@ void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
     };
     const Case cases[] = {
         {"wider onto narrower", {2, 1}, frmLog->pnlLeft,
-         "ide nem tehető: nagyobb korong nem kerülhet kisebbre; 1 korong, legfelül az 5. korong, az 1. szinten"},
+         "ide nem tehető: nagyobb korong nem kerülhet kisebbre; 1 korong, legfelül a legkisebb, az 1. szinten, 1. lépés"},
         {"the same peg", {2, 2}, frmLog->pnlCenter,
-         "a korong visszakerült a helyére; 4 korong, legfelül a 4. korong, a 4. szinten"},
+         "a korong visszakerült a helyére; 4 korong, legfelül a 2. legkisebb, a 4. szinten"},
         {"an empty peg", {3}, frmLog->pnlRight, "ezen a rúdon nincs korong"},
     };
     for (const Case &c : cases) {
@@ -464,10 +510,18 @@ void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
         QVERIFY2(frmLog->focusWidget() == c.peg, c.what);
         QCOMPARE(c.peg->accessibleDescription(), c.description);
     }
-    // Escape takes the focus back to the board and the note away.
+    // A screen reader says a peg when the focus comes to it; where the focus stayed on the peg,
+    // what the key did there is told as news.
+    QCOMPARE(news.said, QStringList{"középső rúd | a korong visszakerült a helyére; 4 korong, legfelül a 2. legkisebb, "
+                                    "a 4. szinten"});
+    // Escape takes the focus back to the board and the note away; 0 has the keys said again.
     QTest::keyClick(frmLog, Qt::Key_Escape);
     QCOMPARE(frmLog->focusWidget(), board);
     QCOMPARE(frmLog->pnlRight->accessibleDescription(), QStringLiteral("nincs rajta korong"));
+    QCOMPARE(board->accessibleDescription(), QString());
+    QTest::keyClick(frmLog, Qt::Key_0);
+    QCOMPARE(news.said.size(), 2);
+    QVERIFY(news.said.last().startsWith(QStringLiteral("az 1, 2 és 3 billentyű a bal, a középső és a jobb rúd")));
 
     // A peg draws nothing for its focus, and a mouse press puts the focus back on the board.
     const QImage before = frmLog->grab().toImage();
@@ -478,6 +532,27 @@ void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
     QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, top->rect().center());
     QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, top->rect().center());
     QCOMPARE(frmLog->focusWidget(), board);
+    endGame();
+}
+
+void TestKeyPlay::newGameAndLevelAreTold()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settings("off"));
+    QVERIFY(startGame());
+    Announcements news;
+    // Each once, and again when it happens again; the stored level applied at the start is not
+    // news, nor a new game of the demonstration.
+    QVERIFY(!Announcements::announcer()->isVisible());
+    frmLog->Indt2->trigger();
+    frmLog->Indt2->trigger();
+    frmLog->Kzpes1->trigger();
+    frmLog->Indt1->trigger();
+    frmLog->Stop1->trigger();
+    QCOMPARE(news.said, (QStringList{"új játék, 5 korong, legkevesebb 31 lépés", "új játék, 5 korong, legkevesebb 31 lépés",
+                                     "3 Közepes fokozat: a következő játékban 7 korong, legkevesebb 127 lépés"}));
+    frmLog->Indt2->trigger();
+    QCOMPARE(news.said.last(), QStringLiteral("új játék, 7 korong, legkevesebb 127 lépés"));
     endGame();
 }
 

@@ -22,7 +22,7 @@
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -80,10 +80,10 @@ QByteArray withRevision(QByteArray font, quint32 revision)
     return font;
 }
 
-QTextBrowser *openHelp()
+QTextEdit *openHelp()
 {
     frmLog->Seg1->trigger();
-    auto *viewer = qobject_cast<QTextBrowser *>(helpViewer());
+    auto *viewer = qobject_cast<QTextEdit *>(helpViewer());
     if (viewer) {
         viewer->activateWindow();
         if (!QTest::qWaitForWindowExposed(viewer))
@@ -232,7 +232,7 @@ void TestLooks::helpViewerCloseKeys()
     PlayFolder folder;
     folder.write("trv.ini", settings);
     QVERIFY(startGame());
-    QTextBrowser *viewer = openHelp();
+    QTextEdit *viewer = openHelp();
     QVERIFY(viewer && viewer->isVisible());
     QTest::keyClick(viewer, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (closes)
@@ -251,7 +251,7 @@ void TestLooks::helpViewerZooms()
     PlayFolder folder;
     folder.write("trv.ini", settings);
     QVERIFY(startGame());
-    QTextBrowser *viewer = openHelp();
+    QTextEdit *viewer = openHelp();
     QVERIFY(viewer);
     const double start = viewer->font().pointSizeF();
     const auto textHeight = [&] { return viewer->document()->size().height(); };

@@ -11,7 +11,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <QScopeGuard>
+#include <QSessionManager>
 #include <QTest>
 #include <QTimer>
 
@@ -40,8 +43,9 @@ private slots:
     void soundMemberMissingStops();
     void playerFilesOfMemberNamesAreUntouched();
     void windowIconHasTheSmallSizes();
-    void restartCommandEntersThePlayFolder_data();
-    void restartCommandEntersThePlayFolder();
+    void restartInThePlayFolder_data();
+    void restartInThePlayFolder();
+    void everySessionRequestAnswered();
 };
 
 void TestStartup::startUpStops_data()
@@ -188,37 +192,78 @@ void TestStartup::windowIconHasTheSmallSizes()
     game.end();
 }
 
-void TestStartup::restartCommandEntersThePlayFolder_data()
+void TestStartup::restartInThePlayFolder_data()
 {
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("qtArguments");
     QTest::addColumn<bool>("restarted");
     const QString program = QStringLiteral("/usr/libexec/velmira/velmira");
-    QTest::newRow("plain folder") << QByteArray("/home/kata/.local/share/velmira") << program << true;
-    QTest::newRow("space in the folder") << QByteArray("/srv/a b/velmira") << program << true;
-    // Qt would hand these to the session manager cut short.
-    QTest::newRow("UTF-8 folder") << QByteArray("/home/j\xc3\xb3zsef/velmira") << program << false;
-    QTest::newRow("Latin-2 byte") << QByteArray("/home/\xe9/velmira") << program << false;
-    QTest::newRow("relative folder") << QByteArray("velmira") << program << false;
-    QTest::newRow("program env takes for a variable") << QByteArray("/tmp/p") << QStringLiteral("/opt/a=b/velmira") << false;
-    QTest::newRow("relative program") << QByteArray("/tmp/p") << QStringLiteral("./velmira") << false;
+    const QStringList session{QStringLiteral("-session"), QStringLiteral("10abc_1_2")};
+    QTest::newRow("plain folder") << QByteArray("/home/kata/.local/share/velmira") << program << session << true;
+    QTest::newRow("space in the folder") << QByteArray("/srv/a b/velmira") << program << session << true;
+    QTest::newRow("Qt's -name kept") << QByteArray("/srv/p") << program
+                                     << session + QStringList{QStringLiteral("-name"), QStringLiteral("velmira")} << true;
+    // Qt would hand these to the session manager cut short, or the session file would split them.
+    QTest::newRow("UTF-8 folder") << QByteArray("/home/j\xc3\xb3zsef/velmira") << program << session << false;
+    QTest::newRow("Latin-2 byte") << QByteArray("/home/\xe9/velmira") << program << session << false;
+    QTest::newRow("line end in the folder") << QByteArray("/srv/a\nb") << program << session << false;
+    QTest::newRow("program beyond ASCII") << QByteArray("/srv/p") << QStringLiteral("/opt/játék/velmira") << session << false;
+    QTest::newRow("relative folder") << QByteArray("velmira") << program << session << false;
+    QTest::newRow("relative program") << QByteArray("/tmp/p") << QStringLiteral("./velmira") << session << false;
 }
 
-void TestStartup::restartCommandEntersThePlayFolder()
+void TestStartup::restartInThePlayFolder()
 {
     QFETCH(QByteArray, folder);
     QFETCH(QString, program);
+    QFETCH(QStringList, qtArguments);
     QFETCH(bool, restarted);
-    const QStringList qtCommand{QStringLiteral("velmira"), QStringLiteral("-session"), QStringLiteral("10abc_1_2")};
-    const QStringList command = restartCommandIn(folder, program, qtCommand);
+    // Qt's command begins with the program as it was started, here from PATH.
+    const SessionRestart restart = sessionRestart(folder, program, QStringList{QStringLiteral("velmira")} + qtArguments);
     if (!restarted) {
-        QVERIFY2(command.isEmpty(), qPrintable(command.join(QLatin1Char(' '))));
+        QVERIFY2(restart.command.isEmpty(), qPrintable(restart.command.join(QLatin1Char(' '))));
         return;
     }
-    QCOMPARE(command.size(), 6);
-    QVERIFY(command[0].endsWith(QLatin1String("/env")));
-    QCOMPARE(command.mid(1), (QStringList{QStringLiteral("-C"), QString::fromLatin1(folder), program,
-                                          QStringLiteral("-session"), QStringLiteral("10abc_1_2")}));
+    QCOMPARE(restart.folder, QString::fromLatin1(folder));
+    QCOMPARE(restart.command, QStringList{program} + qtArguments);
+    // A save of both kinds asks twice, the second time with the first one's command.
+    QCOMPARE(sessionRestart(folder, program, restart.command).command, restart.command);
+}
+
+void TestStartup::everySessionRequestAnswered()
+{
+    // The session manager of the running program, asked as a save of both kinds asks (commit,
+    // then save, Qt's own command set before) and by each request alone: the same command each
+    // time, and where the folder cannot be carried no restart at every request.
+    auto *manager = qApp->findChild<QSessionManager *>();
+    QVERIFY(manager);
+    installSessionSave();
+    const auto disconnect = qScopeGuard([] {
+        QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, qApp, nullptr);
+        QObject::disconnect(qApp, &QGuiApplication::saveStateRequest, qApp, nullptr);
+    });
+    const QStringList qtCommand{QStringLiteral("velmira"), QStringLiteral("-session"), QStringLiteral("10abc_1_2")};
+    const QStringList restart = QStringList{QCoreApplication::applicationFilePath()} + qtCommand.mid(1);
+    PlayFolder folder;
+    const QString plain = QDir::currentPath();
+    const QString beyondAscii = QDir::current().filePath(QStringLiteral("játék"));
+    QVERIFY(QDir().mkdir(beyondAscii));
+    const QList<std::function<void()>> requests{
+        [manager] { emit qApp->commitDataRequest(*manager); emit qApp->saveStateRequest(*manager); },
+        [manager] { emit qApp->commitDataRequest(*manager); },
+        [manager] { emit qApp->saveStateRequest(*manager); }};
+    for (const bool ascii : {true, false}) {
+        QVERIFY(QDir::setCurrent(ascii ? plain : beyondAscii));
+        for (const auto &request : requests) {
+            manager->setRestartHint(QSessionManager::RestartIfRunning);
+            manager->setRestartCommand(qtCommand);
+            request();
+            QCOMPARE(manager->restartHint(), ascii ? QSessionManager::RestartIfRunning : QSessionManager::RestartNever);
+            if (ascii)
+                QCOMPARE(manager->restartCommand(), restart);
+        }
+    }
 }
 
 QTEST_MAIN(TestStartup)
