@@ -26,12 +26,6 @@ inline constexpr std::array<BackgroundColour, 5> backgroundColours{{
     {"clGreen", QColor(0, 128, 0), "Zld1", "&Zöld", &TfrmLog::Zld1, &TfrmLog::Zld1Click},
 }};
 
-// The row of a colour command.
-inline const BackgroundColour &backgroundOf(MenuCommand command)
-{
-    return levelOf(backgroundColours, command);
-}
-
 // The colour of a stored name, compared byte for byte; nullptr for any other name.
 inline const BackgroundColour *backgroundOf(QByteArrayView name)
 {

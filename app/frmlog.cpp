@@ -5,7 +5,6 @@
 #include "app/aboutbox.h"
 #include "app/backgrounds.h"
 #include "app/gamestate.h"
-#include "demo/demo.h"
 #include "pack/pack.h"
 #include "platform/files/ioerror.h"
 #include "platform/files/textreader.h"
@@ -26,7 +25,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -184,12 +182,12 @@ void TfrmLog::createComponents()
     t1 = new PlatformTimer(this);
     t1->setObjectName(QStringLiteral("t1"));
     t1->setInterval(100);
-    connect(t1, &QTimer::timeout, this, [this] { guarded([this] { t1Timer(); }); });
+    connect(t1, &PlatformTimer::timeout, this, [this] { guarded([this] { t1Timer(); }); });
     Tkes = new PlatformTimer(this);
     Tkes->setObjectName(QStringLiteral("Tkes"));
     Tkes->setInterval(1000);
     Tkes->setTimerType(Qt::PreciseTimer);
-    connect(Tkes, &QTimer::timeout, this, [this] { guarded([this] { TkesTimer(); }); });
+    connect(Tkes, &PlatformTimer::timeout, this, [this] { guarded([this] { TkesTimer(); }); });
 }
 
 bool TfrmLog::eventFilter(QObject *watched, QEvent *event)
@@ -260,23 +258,23 @@ void TfrmLog::closeEvent(QCloseEvent *event)
     application->terminate();
 }
 
-void TfrmLog::setBackground(QAction *item, const QColor &colour, const QString &name)
+void TfrmLog::setBackground(const BackgroundColour &row)
 {
-    item->setChecked(true);
+    (this->*row.item)->setChecked(true);
     for (QWidget *panel : {pnlCenter, pnlLeft, pnlRight, pnlHead}) {
         QPalette palette = panel->palette();
-        palette.setColor(QPalette::Window, colour);
+        palette.setColor(QPalette::Window, row.colour);
         panel->setPalette(palette);
     }
-    GameState.bgColor = name;
+    GameState.bgColor = row.name;
 }
 
 // Each colour command sets its row of backgroundColours.
-void TfrmLog::Szrke1Click() { const auto &c = backgroundOf(&TfrmLog::Szrke1Click); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Fehr1Click() { const auto &c = backgroundOf(&TfrmLog::Fehr1Click); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Kk1Click() { const auto &c = backgroundOf(&TfrmLog::Kk1Click); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Srga1Click() { const auto &c = backgroundOf(&TfrmLog::Srga1Click); setBackground(this->*c.item, c.colour, c.name); }
-void TfrmLog::Zld1Click() { const auto &c = backgroundOf(&TfrmLog::Zld1Click); setBackground(this->*c.item, c.colour, c.name); }
+void TfrmLog::Szrke1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Szrke1Click>()); }
+void TfrmLog::Fehr1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Fehr1Click>()); }
+void TfrmLog::Kk1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Kk1Click>()); }
+void TfrmLog::Srga1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Srga1Click>()); }
+void TfrmLog::Zld1Click() { setBackground(rowOf<backgroundColours, &TfrmLog::Zld1Click>()); }
 
 void TfrmLog::Seg1Click()
 {

@@ -19,6 +19,7 @@ class QMenu;
 class QTimer;
 class PictureBox;
 class TextReader;
+struct BackgroundColour;
 
 using SlotTable = std::array<PictureBox *, 9>;
 
@@ -84,6 +85,10 @@ public:
     // Sets a slot's height and closes its peg's stack again.
     void setSlotHeight(PictureBox *slot, int height);
     const SlotTable &slotTableOf(const PictureBox *slot) const;
+    // The pegs by number: 1 the left, 2 the centre, 3 the right, as the keys and the move
+    // script number them.
+    const SlotTable &pegSlots(int peg) const;
+    QWidget *pegPanel(int peg) const;
 
     // --- Drag-and-drop play (board/play.cpp) ---
     void img1MouseDown(PictureBox *sender, Qt::MouseButton button, QPoint globalPos);
@@ -151,11 +156,10 @@ protected:
 private:
     void createComponents();
     void createMenu();
-    void setBackground(QAction *item, const QColor &colour, const QString &name);
+    void setBackground(const BackgroundColour &row);
     void setDemoMenuState(bool running);
     void setUpKeyPlay();
     bool keyPlayAvailable() const;
-    QWidget *pegPanel(int peg) const;
 
     // --- Accessible names and descriptions (board/accessible.cpp) ---
     void setUpAccessibleBoard();

@@ -3,7 +3,9 @@
 #include "app/frmlog.h"
 
 #include "app/backgrounds.h"
+#include "app/levels.h"
 #include "platform/ui/application.h"
+#include "store/settings.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -56,13 +58,9 @@ void TfrmLog::createMenu()
     jjtk2 = submenu(jjtk1, "jjtk2", QStringLiteral("&Új játék"));
     Fokozat1 = submenu(jjtk2, "Fokozat1", QStringLiteral("&Fokozat"));
     QActionGroup *difficulty = group();
-    N1Nagyonknny1 = item(Fokozat1, "N1Nagyonknny1", QStringLiteral("&1 Nagyon könnyű"), Qt::CTRL | Qt::Key_F1,
-                         &TfrmLog::N1Nagyonknny1Click, difficulty);
-    Knny1 = item(Fokozat1, "Knny1", QStringLiteral("&2 Könnyű"), Qt::CTRL | Qt::Key_F2, &TfrmLog::Knny1Click, difficulty);
-    Kzpes1 = item(Fokozat1, "Kzpes1", QStringLiteral("&3 Közepes"), Qt::CTRL | Qt::Key_F3, &TfrmLog::Kzpes1Click, difficulty);
-    NEhz1 = item(Fokozat1, "NEhz1", QStringLiteral("&4 Nehéz"), Qt::CTRL | Qt::Key_F4, &TfrmLog::NEhz1Click, difficulty);
-    Nagyonnehz1 = item(Fokozat1, "Nagyonnehz1", QStringLiteral("5 &Nagyon nehéz"), Qt::CTRL | Qt::Key_F5,
-                       &TfrmLog::Nagyonnehz1Click, difficulty);
+    for (const DifficultyLevel &level : difficultyLevels)
+        this->*level.item = item(Fokozat1, level.objectName, QString::fromUtf8(level.caption), level.shortcut,
+                                 level.command, difficulty);
     Szneskorong1 = submenu(jjtk2, "Szneskorong1", QStringLiteral("&Színes korong"));
     QActionGroup *colouredDiscs = group();
     Be2 = item(Szneskorong1, "Be2", QStringLiteral("&Be"), Qt::CTRL | Qt::Key_B, &TfrmLog::Be2Click, colouredDiscs);
@@ -74,13 +72,10 @@ void TfrmLog::createMenu()
 
     Bemutat1 = submenu(bar, "Bemutat1", QStringLiteral("&Bemutató"));
     Sebessg1 = submenu(Bemutat1, "Sebessg1", QStringLiteral("&Sebesség"));
-    QActionGroup *speed = group();
-    N11 = item(Sebessg1, "N11", QStringLiteral("&1"), Qt::SHIFT | Qt::Key_F1, &TfrmLog::N11Click, speed);
-    N21 = item(Sebessg1, "N21", QStringLiteral("&2"), Qt::SHIFT | Qt::Key_F2, &TfrmLog::N21Click, speed);
-    N31 = item(Sebessg1, "N31", QStringLiteral("&3"), Qt::SHIFT | Qt::Key_F3, &TfrmLog::N31Click, speed);
-    N41 = item(Sebessg1, "N41", QStringLiteral("&4"), Qt::SHIFT | Qt::Key_F4, &TfrmLog::N41Click, speed);
-    N51 = item(Sebessg1, "N51", QStringLiteral("&5"), Qt::SHIFT | Qt::Key_F5, &TfrmLog::N51Click, speed);
-    N61 = item(Sebessg1, "N61", QStringLiteral("&6"), Qt::SHIFT | Qt::Key_F6, &TfrmLog::N61Click, speed);
+    QActionGroup *speeds = group();
+    for (const DemoSpeed &speed : demoSpeeds)
+        this->*speed.item = item(Sebessg1, speed.objectName, QString::fromUtf8(speed.caption), speed.shortcut,
+                                 speed.command, speeds);
     separator(Bemutat1, "N1");
     Indt1 = item(Bemutat1, "Indt1", QStringLiteral("&Indít"), Qt::Key_F3, &TfrmLog::Bemutat1Click);
     Stop1 = item(Bemutat1, "Stop1", QStringLiteral("&Stop"), Qt::Key_F4, &TfrmLog::Stop1Click);
@@ -103,9 +98,9 @@ void TfrmLog::createMenu()
     separator(Sg1, "N3");
     Nvjegy1 = item(Sg1, "Nvjegy1", QStringLiteral("&Névjegy"), Qt::Key_F12, &TfrmLog::Nvjegy1Click);
 
-    // The ticks a new window starts with; the stored settings move them at creation.
-    for (QAction *ticked : {Kzpes1, Ki2, N31, Szrke1, Be1})
-        ticked->setChecked(true);
+    // A new window shows the ticks of a new settings file; the stored settings move them at
+    // creation.
+    tickDefaultSettings(*this);
 }
 
 bool isCommandAvailable(const QAction *item)

@@ -4,13 +4,14 @@
 #include "app/aboutbox.h"
 #include "app/frmlog.h"
 #include "pack/pack.h"
-#include "platform/files/folder.h"
+#include "platform/files/safesave.h"
 #include "platform/ui/application.h"
 #include "platform/ui/fonts.h"
 #include "store/dlgwin.h"
 #include "store/frmed.h"
 #include "store/frmered.h"
 #include "store/results.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,10 +30,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,20 +46,11 @@ int playFolderLock = -1;
 // loaded.
 bool gameLoaded = false;
 
-const QByteArrayView savedFiles[] = {".trv.ini.", ".eredm.dat."};
-
-// The hidden temporaries of a save that a killed run left behind: ".trv.ini.XXXXXX" and
-// ".eredm.dat.XXXXXX", plain files only.
+// The hidden temporaries of a save that a killed run left behind, wherever a save writes them.
 void removeStaleSaveTemporaries()
 {
-    for (const QByteArray &name : folderEntries(".")) {
-        const bool ours = std::any_of(std::begin(savedFiles), std::end(savedFiles), [&](QByteArrayView prefix) {
-            return name.startsWith(prefix) && isTemporarySuffix(QByteArrayView(name).sliced(prefix.size()));
-        });
-        struct stat st;
-        if (ours && ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(name.constData());
-    }
+    for (const QString &name : {settingsFileName, resultsFileName})
+        removeStaleTemporariesOf(name);
 }
 
 } // namespace

@@ -13,7 +13,11 @@ import time
 
 import firstframe
 
-TRV_INI = b"[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=3\r\nintro_speed=500\r\n"
+# The settings of a new game, from the end-to-end tests' harness.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from harness import settingsText  # noqa: E402
+
+TRV_INI = settingsText()
 PLAY_FILES = ("trvres.idx", "trvres.pak", "tarvohelp.hlp")
 # The replay at speed "&1" against its timer floor: 511 steps of the shortest interval, 10 ms.
 REPLAY_FLOOR_NS = 511 * 10_000_000

@@ -90,4 +90,4 @@ export XDG_RUNTIME_DIR="$work/runtime"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 unset WAYLAND_DISPLAY
 
-python3 "$root/bench/driver.py" --bin "$build/bench" --play "$build/play" "$@"
+python3 -B "$root/bench/driver.py" --bin "$build/bench" --play "$build/play" "$@"

@@ -216,8 +216,8 @@ void TfrmLog::updateAccessibleBoard()
     // A disc is named by its size among the discs in play, counted from the smallest; the board
     // keeps nothing else of it.
     std::vector<int> widths;
-    for (const SlotTable *T : {&leftSlots, &centerSlots, &rightSlots}) {
-        for (const PictureBox *slot : *T) {
+    for (int peg = 1; peg <= 3; ++peg) {
+        for (const PictureBox *slot : pegSlots(peg)) {
             if (van(slot))
                 widths.push_back(slot->picture().width());
         }
@@ -226,9 +226,9 @@ void TfrmLog::updateAccessibleBoard()
         const int width = slot->picture().width();
         return 1 + static_cast<int>(std::count_if(widths.begin(), widths.end(), [width](int w) { return w < width; }));
     };
-    const std::pair<QWidget *, const SlotTable *> pegs[] = {
-        {pnlLeft, &leftSlots}, {pnlCenter, &centerSlots}, {pnlRight, &rightSlots}};
-    for (const auto &[panel, T] : pegs) {
+    for (int peg = 1; peg <= 3; ++peg) {
+        QWidget *const panel = pegPanel(peg);
+        const SlotTable *const T = &pegSlots(peg);
         for (PictureBox *slot : *T)
             setName(slot, van(slot) ? sizeWords(fromSmallest(slot)) + QStringLiteral(" korong") : QString());
         const int n = darab((*T)[0]);

@@ -20,13 +20,39 @@ bool TfrmLog::van(const PictureBox *slot) const
     return !slot->isEmptyPicture();
 }
 
+namespace {
+
+// The three pegs in their numbers' order; a slot's peg is known by its panel's name.
+struct Peg
+{
+    QWidget *TfrmLog::*panel;
+    SlotTable TfrmLog::*table;
+};
+constexpr Peg pegs[] = {
+    {&TfrmLog::pnlLeft, &TfrmLog::leftSlots},
+    {&TfrmLog::pnlCenter, &TfrmLog::centerSlots},
+    {&TfrmLog::pnlRight, &TfrmLog::rightSlots},
+};
+
+} // namespace
+
+const SlotTable &TfrmLog::pegSlots(int peg) const
+{
+    return this->*pegs[peg - 1].table;
+}
+
+QWidget *TfrmLog::pegPanel(int peg) const
+{
+    return this->*pegs[peg - 1].panel;
+}
+
 const SlotTable &TfrmLog::slotTableOf(const PictureBox *slot) const
 {
-    const QString peg = Szulo(slot);
-    if (peg == QLatin1String("pnlLeft"))
-        return leftSlots;
-    if (peg == QLatin1String("pnlCenter"))
-        return centerSlots;
+    const QString name = Szulo(slot);
+    for (const Peg &peg : pegs) {
+        if ((this->*peg.panel)->objectName() == name)
+            return this->*peg.table;
+    }
     return rightSlots;
 }
 

@@ -15,13 +15,11 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 
 namespace {
 
-void chooseDifficulty(TfrmLog &window, MenuCommand command)
+void chooseDifficulty(TfrmLog &window, const DifficultyLevel &level)
 {
-    const DifficultyLevel &level = levelOf(difficultyLevels, command);
     (window.*level.item)->setChecked(true);
     GameState.difficulty = level.value;
     // The start-up applies the stored level before anything is shown.
@@ -82,27 +80,27 @@ void TfrmLog::jjtk2Click()
 
 void TfrmLog::N1Nagyonknny1Click()
 {
-    chooseDifficulty(*this, &TfrmLog::N1Nagyonknny1Click);
+    chooseDifficulty(*this, rowOf<difficultyLevels, &TfrmLog::N1Nagyonknny1Click>());
 }
 
 void TfrmLog::Knny1Click()
 {
-    chooseDifficulty(*this, &TfrmLog::Knny1Click);
+    chooseDifficulty(*this, rowOf<difficultyLevels, &TfrmLog::Knny1Click>());
 }
 
 void TfrmLog::Kzpes1Click()
 {
-    chooseDifficulty(*this, &TfrmLog::Kzpes1Click);
+    chooseDifficulty(*this, rowOf<difficultyLevels, &TfrmLog::Kzpes1Click>());
 }
 
 void TfrmLog::NEhz1Click()
 {
-    chooseDifficulty(*this, &TfrmLog::NEhz1Click);
+    chooseDifficulty(*this, rowOf<difficultyLevels, &TfrmLog::NEhz1Click>());
 }
 
 void TfrmLog::Nagyonnehz1Click()
 {
-    chooseDifficulty(*this, &TfrmLog::Nagyonnehz1Click);
+    chooseDifficulty(*this, rowOf<difficultyLevels, &TfrmLog::Nagyonnehz1Click>());
 }
 
 void TfrmLog::Be2Click()

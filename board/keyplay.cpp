@@ -94,11 +94,6 @@ bool TfrmLog::keyPlayAvailable() const
         && !menuBarActive && !drag.isPending() && !drag.isActive();
 }
 
-QWidget *TfrmLog::pegPanel(int peg) const
-{
-    return peg == 1 ? pnlLeft : peg == 2 ? pnlCenter : pnlRight;
-}
-
 void TfrmLog::keyPressEvent(QKeyEvent *event)
 {
     const int peg = pegOfKey(*event);
@@ -129,7 +124,7 @@ void TfrmLog::keyPressEvent(QKeyEvent *event)
 void TfrmLog::pegKey(int peg)
 {
     QWidget *panel = pegPanel(peg);
-    const SlotTable &T = peg == 1 ? leftSlots : peg == 2 ? centerSlots : rightSlots;
+    const SlotTable &T = pegSlots(peg);
     // Each key renews the descriptions once, after it has done its work: a screen reader gets
     // one event per change, and the focus lands on a peg that already says the outcome.
     notePeg(nullptr, QString());

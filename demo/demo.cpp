@@ -13,21 +13,18 @@
 #include <QAction>
 #include <QFile>
 #include <QTime>
-#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::optional<quint32> demoSeed;
 
-void chooseSpeed(TfrmLog &window, MenuCommand command)
+void chooseSpeed(TfrmLog &window, const DemoSpeed &speed)
 {
-    const DemoSpeed &speed = levelOf(demoSpeeds, command);
     (window.*speed.item)->setChecked(true);
     GameState.introSpeed = speed.value;
 }
@@ -39,29 +36,16 @@ void writeScript(QFile &script, PegMove move)
         throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
 }
 
-// Never written through a link: a link of the script's name is replaced by a fresh file. Opened
-// without blocking and kept only when regular, so that a FIFO of the name cannot hold the game up.
+// Never written through a link: a link of the script's name is replaced by a fresh file. Only a
+// regular file is opened, without blocking, so that a FIFO of the name cannot hold the game up.
 void openScriptForWriting(QFile &script)
 {
-    const QString what = QStringLiteral("A fájl nem hozható létre");
-    const QByteArray name = QFile::encodeName(script.fileName());
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(name.constData(), flags, 0666);
-    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
-        fd = ::open(name.constData(), flags, 0666);
-    if (fd < 0)
-        throw openError(what, script.fileName(), errno == ENXIO ? notRegularFile : errno);
-    struct stat st;
-    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : notRegularFile;
-    if (error != 0) {
-        ::close(fd);
-        throw openError(what, script.fileName(), error);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!script.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw openError(what, script.fileName(), EIO);
-    }
+    const QString name = script.fileName();
+    int error = openRegularFile(script, name, QIODevice::WriteOnly, O_NOFOLLOW);
+    if (error == ELOOP && ::unlink(QFile::encodeName(name).constData()) == 0)
+        error = openRegularFile(script, name, QIODevice::WriteOnly, O_NOFOLLOW);
+    if (error != 0)
+        throw openError(QStringLiteral("A fájl nem hozható létre"), name, error);
 }
 
 } // namespace
@@ -137,12 +121,11 @@ void TfrmLog::TkesTimer()
     const std::optional<PegMove> code = parseScriptLine(line);
     if (!code)
         return;
-    const SlotTable *tables[] = {&leftSlots, &centerSlots, &rightSlots};
-    const SlotTable &source = *tables[code->from - 1];
+    const SlotTable &source = pegSlots(code->from);
     const int m = darab(source[0]);
     if (m > 0) {
         try {
-            Csere(source[m - 1], *tables[code->to - 1]);
+            Csere(source[m - 1], pegSlots(code->to));
         } catch (const std::exception &) {
             // A failure that would come again at every tick (the sound's extraction): reported
             // once, and the replay ends here.
@@ -172,30 +155,30 @@ void TfrmLog::Stop1Click()
 
 void TfrmLog::N11Click()
 {
-    chooseSpeed(*this, &TfrmLog::N11Click);
+    chooseSpeed(*this, rowOf<demoSpeeds, &TfrmLog::N11Click>());
 }
 
 void TfrmLog::N21Click()
 {
-    chooseSpeed(*this, &TfrmLog::N21Click);
+    chooseSpeed(*this, rowOf<demoSpeeds, &TfrmLog::N21Click>());
 }
 
 void TfrmLog::N31Click()
 {
-    chooseSpeed(*this, &TfrmLog::N31Click);
+    chooseSpeed(*this, rowOf<demoSpeeds, &TfrmLog::N31Click>());
 }
 
 void TfrmLog::N41Click()
 {
-    chooseSpeed(*this, &TfrmLog::N41Click);
+    chooseSpeed(*this, rowOf<demoSpeeds, &TfrmLog::N41Click>());
 }
 
 void TfrmLog::N51Click()
 {
-    chooseSpeed(*this, &TfrmLog::N51Click);
+    chooseSpeed(*this, rowOf<demoSpeeds, &TfrmLog::N51Click>());
 }
 
 void TfrmLog::N61Click()
 {
-    chooseSpeed(*this, &TfrmLog::N61Click);
+    chooseSpeed(*this, rowOf<demoSpeeds, &TfrmLog::N61Click>());
 }

@@ -3,6 +3,7 @@
 
 #include "platform/files/folder.h"
 #include "platform/files/ioerror.h"
+#include "platform/files/recordfile.h"
 #include "platform/files/regularfile.h"
 #include "platform/ui/application.h"
 
@@ -208,17 +209,11 @@ void openPack()
 
     resCount = 0;
     resIndex.clear();
-    QByteArray record(resEntrySize, '\0');
-    while (resCount < maxResEntries && indexFile->pos() < indexFile->size()) {
+    // The records past the capacity are ignored.
+    readRecords(*indexFile, resEntrySize, indexName, [](QByteArrayView record) {
         ++resCount;
-        if (indexFile->read(record.data(), resEntrySize) != resEntrySize)
-            throw IoError::forFile(QStringLiteral("Olvasási hiba, a fájl vége csonka rekord"), indexName);
         resIndex.push_back(parseResEntry(record));
-    }
-    // The records past the capacity are ignored, but a file that ends in a partial record is
-    // damaged wherever that record lies.
-    if (indexFile->size() % resEntrySize != 0)
-        throw IoError::forFile(QStringLiteral("Olvasási hiba, a fájl vége csonka rekord"), indexName);
+    }, maxResEntries);
 }
 
 void closePack()

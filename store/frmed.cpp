@@ -1,6 +1,9 @@
 // frmed.cpp: the name entry's layout and its OK, which appends the result and shows the table.
 #include "store/frmed.h"
 
+#include "app/frmlog.h"
+#include "app/gamestate.h"
+#include "platform/clock/timetext.h"
 #include "platform/files/cp1250.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -78,7 +81,9 @@ TfrmED::TfrmED()
 
 void TfrmED::BitBtn1Click()
 {
-    appendResult(Edit1->text());
+    // The game as it was played: the level it was laid out with, whatever the menu has ticked
+    // since, and the time the completion dialog showed.
+    appendResult(makeResult(Edit1->text(), timeText(frmLog->elapsed), GameState.moveCount, frmLog->gameDifficulty));
     hide();
     done(QDialog::Accepted);
     resultsWindow()->exec();

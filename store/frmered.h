@@ -16,7 +16,9 @@ public:
 
     QPushButton *BitBtn1 = nullptr; // "&Bezár"
     QPushButton *BitBtn2 = nullptr; // "&Töröl"
-    QTableWidget *grid = nullptr;   // grid row r is table row r - 1; row 0 is the header
+    // Row r shows record r + 1 (results[r]) and one blank row follows the last; the headings
+    // are the header above the rows, not a row.
+    QTableWidget *grid = nullptr;
 
     void FormCreate();
     void FormShow();

@@ -1,10 +1,7 @@
 // results.cpp: the results table and file of results.h.
 #include "store/results.h"
 
-#include "app/frmlog.h"
-#include "app/gamestate.h"
 #include "app/levels.h"
-#include "platform/clock/timetext.h"
 #include "platform/files/cp1250.h"
 #include "platform/files/ioerror.h"
 #include "platform/files/recordfile.h"
@@ -22,7 +19,6 @@ qint32 resultCount = 0;
 
 namespace {
 
-const QString fileName = QStringLiteral("eredm.dat");
 bool keepFile = false;
 
 QByteArray padded(QByteArrayView text, int width)
@@ -102,12 +98,12 @@ void readResults(QIODevice &file, const QString &name, std::array<ResultRec, max
 void loadResults()
 {
     resetResults();
-    QFile file(fileName);
+    QFile file(resultsFileName);
     if (!file.exists())
         return;
     try {
         openForReading(file, QStringLiteral("Az eredmények fájlja nem olvasható"));
-        readResults(file, fileName, results, resultCount);
+        readResults(file, resultsFileName, results, resultCount);
     } catch (const IoError &e) {
         keepFileAndTell(QString::fromUtf8(e.what()));
     }
@@ -118,12 +114,12 @@ void saveResults()
     if (keepFile)
         return;
     if (resultCount == 0)
-        removeFileIfExists(fileName);
+        removeFileIfExists(resultsFileName);
     else
-        writeFileAtomically(fileName, encodeResults());
+        writeFileAtomically(resultsFileName, encodeResults());
 }
 
-bool appendResult(const QString &name)
+bool appendResult(const ResultRec &record)
 {
     if (resultCount >= maxResults) {
         QMessageBox::warning(nullptr, application ? application->title : QString(),
@@ -132,7 +128,7 @@ bool appendResult(const QString &name)
                                             "ablakban.").arg(maxResults));
         return false;
     }
-    results[resultCount] = makeResult(name, timeText(frmLog->elapsed), GameState.moveCount, frmLog->gameDifficulty);
+    results[resultCount] = record;
     ++resultCount;
     return true;
 }

@@ -9,6 +9,8 @@
 
 class QIODevice;
 
+inline const QString resultsFileName = QStringLiteral("eredm.dat");
+
 struct ResultRec
 {
     char playerName[30]; // Windows-1250, space filled, no terminator
@@ -44,8 +46,8 @@ void readResults(QIODevice &file, const QString &name, std::array<ResultRec, max
 void loadResults();
 // Writes the table, or removes the file when the table is empty; atomic.
 void saveResults();
-// Adds a record at the end from the finished game; a full table refuses it with a message.
-bool appendResult(const QString &name);
+// Adds a record at the end; a full table refuses it with a message.
+bool appendResult(const ResultRec &record);
 // row: 1..resultCount removes that record, resultCount + 1 (the blank row) the last one.
 void deleteResult(int row);
 

@@ -13,13 +13,14 @@
 #include "platform/files/textreader.h"
 #include "platform/ui/application.h"
 
+#include <QAction>
 #include <QFile>
 
 #include <array>
+#include <optional>
 
 namespace {
 
-const QString fileName = QStringLiteral("trv.ini");
 // Only the first six lines are read, and a line has no length limit of its own. A file whose
 // six lines hold more than this together is no settings file a person wrote (a value of 1 MB
 // is far inside it), so reading stops there: memory stays bounded and a huge file never
@@ -48,49 +49,72 @@ qint32 numberOnLine(const QByteArray &line, int lineNumber)
     }
 }
 
-// A line whose value is "on" or anything else.
-void applyOnOff(TfrmLog &window, const QByteArray &line, MenuCommand on, MenuCommand off)
+// The menu item that a stored value ticks, and the command that ticks it.
+struct Choice
 {
-    (window.*(TfrmLog::value(line) == "on" ? on : off))();
+    QAction *TfrmLog::*item;
+    MenuCommand command;
+};
+
+template <typename Row>
+std::optional<Choice> choiceOf(const Row *row)
+{
+    return row ? std::optional<Choice>(Choice{row->item, row->command}) : std::nullopt;
+}
+
+// A line whose value is "on" or anything else.
+std::optional<Choice> onOff(const QByteArray &line, Choice on, Choice off)
+{
+    return TfrmLog::value(line) == "on" ? on : off;
 }
 
 // The five lines after the header, in file order: the key, the value a new file starts with,
-// how a stored line is applied (always through the menu commands: a value outside the
-// tables applies nothing) and how the current setting is written.
+// the menu choice a stored line stands for (applied always through its command; a value outside
+// the tables has none and applies nothing) and how the current setting is written.
 struct SettingsLine
 {
     const char *key;
     const char *defaultValue;
-    void (*apply)(TfrmLog &window, const QByteArray &line, int lineNumber);
+    std::optional<Choice> (*choice)(const QByteArray &line, int lineNumber);
     QByteArray (*write)(const TGameState &state);
 };
 
 const std::array<SettingsLine, 5> settingsLines{{
     {"sound", "on",
-     [](TfrmLog &w, const QByteArray &line, int) { applyOnOff(w, line, &TfrmLog::Be1Click, &TfrmLog::Ki1Click); },
+     [](const QByteArray &line, int) {
+         return onOff(line, {&TfrmLog::Be1, &TfrmLog::Be1Click}, {&TfrmLog::Ki1, &TfrmLog::Ki1Click});
+     },
      [](const TGameState &s) { return QByteArray(s.soundOn ? "on" : "off"); }},
     {"bg_color", "clGray",
-     [](TfrmLog &w, const QByteArray &line, int) {
-         if (const BackgroundColour *colour = backgroundOf(TfrmLog::value(line)))
-             (w.*colour->command)();
-     },
+     [](const QByteArray &line, int) { return choiceOf(backgroundOf(TfrmLog::value(line))); },
      [](const TGameState &s) { return s.bgColor.toLatin1(); }},
     {"disk_color", "off",
-     [](TfrmLog &w, const QByteArray &line, int) { applyOnOff(w, line, &TfrmLog::Be2Click, &TfrmLog::Ki2Click); },
+     [](const QByteArray &line, int) {
+         return onOff(line, {&TfrmLog::Be2, &TfrmLog::Be2Click}, {&TfrmLog::Ki2, &TfrmLog::Ki2Click});
+     },
      [](const TGameState &s) { return QByteArray(s.colorDiscs ? "on" : "off"); }},
     {"game_difficulty", "3",
-     [](TfrmLog &w, const QByteArray &line, int lineNumber) {
-         if (const DifficultyLevel *level = levelOf(difficultyLevels, numberOnLine(line, lineNumber)))
-             (w.*level->command)();
+     [](const QByteArray &line, int lineNumber) {
+         return choiceOf(levelOf(difficultyLevels, numberOnLine(line, lineNumber)));
      },
      [](const TGameState &s) { return QByteArray::number(s.difficulty); }},
     {"intro_speed", "500",
-     [](TfrmLog &w, const QByteArray &line, int lineNumber) {
-         if (const DemoSpeed *speed = levelOf(demoSpeeds, numberOnLine(line, lineNumber)))
-             (w.*speed->command)();
+     [](const QByteArray &line, int lineNumber) {
+         return choiceOf(levelOf(demoSpeeds, numberOnLine(line, lineNumber)));
      },
      [](const TGameState &s) { return QByteArray::number(s.introSpeed); }},
 }};
+
+QByteArray defaultLine(const SettingsLine &setting)
+{
+    return setting.key + ('=' + QByteArray(setting.defaultValue));
+}
+
+void apply(TfrmLog &window, const SettingsLine &setting, const QByteArray &line, int lineNumber)
+{
+    if (const std::optional<Choice> choice = setting.choice(line, lineNumber))
+        (window.*choice->command)();
+}
 
 } // namespace
 
@@ -106,6 +130,14 @@ QByteArray TfrmLog::value(const QByteArray &line)
     return eq < 0 ? line : line.mid(eq + 1);
 }
 
+void tickDefaultSettings(TfrmLog &window)
+{
+    for (const SettingsLine &setting : settingsLines) {
+        if (const std::optional<Choice> choice = setting.choice(defaultLine(setting), 0))
+            (window.*choice->item)->setChecked(true);
+    }
+}
+
 QByteArray settingsFileText(const TGameState &state)
 {
     QByteArray text;
@@ -117,11 +149,11 @@ QByteArray settingsFileText(const TGameState &state)
 
 void TfrmLog::loadSettings()
 {
-    QFile file(fileName);
+    QFile file(settingsFileName);
     if (!file.exists()) {
         // The defaults go through the same commands as a stored line would.
         for (const SettingsLine &setting : settingsLines)
-            setting.apply(*this, setting.key + ('=' + QByteArray(setting.defaultValue)), 0);
+            apply(*this, setting, defaultLine(setting), 0);
         // Created at once, with the defaults rather than empty: an empty file left by a run
         // that never reached its end would be malformed at the next start.
         saveSettings();
@@ -129,7 +161,7 @@ void TfrmLog::loadSettings()
     }
     // A file that exists but cannot be read is reported and left alone; it is never recreated.
     openForReading(file, QStringLiteral("A beállítások fájlja nem olvasható"));
-    TextReader reader(file, fileName, maxSettingsBytes);
+    TextReader reader(file, settingsFileName, maxSettingsBytes);
     // Lines after the sixth are never read.
     std::array<QByteArray, 6> lines;
     try {
@@ -143,7 +175,7 @@ void TfrmLog::loadSettings()
     for (size_t i = 0; i < settingsLines.size(); ++i) {
         const QByteArray &line = lines[i + 1];
         if (key(line) == settingsLines[i].key)
-            settingsLines[i].apply(*this, line, int(i) + 2);
+            apply(*this, settingsLines[i], line, int(i) + 2);
         else
             good = false;
     }
@@ -153,5 +185,5 @@ void TfrmLog::loadSettings()
 
 void TfrmLog::saveSettings()
 {
-    writeFileAtomically(fileName, settingsFileText(GameState));
+    writeFileAtomically(settingsFileName, settingsFileText(GameState));
 }

@@ -7,15 +7,22 @@
 #include <QIODevice>
 
 void readRecords(QIODevice &file, int recordSize, const QString &fileName,
-                 const std::function<void(QByteArrayView)> &onRecord)
+                 const std::function<void(QByteArrayView)> &onRecord, qint64 maxRecords)
 {
+    const auto truncated = [&] {
+        return IoError::forFile(QStringLiteral("Olvasási hiba, a fájl vége csonka rekord"), fileName);
+    };
     QByteArray record(recordSize, '\0');
-    while (file.pos() < file.size()) {
+    for (qint64 count = 0; count < maxRecords && file.pos() < file.size(); ++count) {
         const qint64 got = file.read(record.data(), recordSize);
         if (got != recordSize)
-            throw IoError::forFile(QStringLiteral("Olvasási hiba, a fájl vége csonka rekord"), fileName);
+            throw truncated();
         onRecord(record);
     }
+    // The records past the bound are not read, but a file that ends in a partial record is
+    // damaged wherever that record lies.
+    if (file.size() % recordSize != 0)
+        throw truncated();
 }
 
 qint32 readLe32(const char *p)

@@ -10,38 +10,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+int openRegularDescriptor(const QByteArray &path, int flags, int &error)
 {
-    // The program's own resources are never a FIFO.
-    if (path.startsWith(QLatin1Char(':'))) {
-        file.setFileName(path);
-        return file.open(mode) ? 0 : ENOENT;
-    }
-    const QByteArray name = QFile::encodeName(path);
+    // A first look keeps a device from being opened at all (an open may act on it).
     struct stat st;
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
-    int flags = O_CLOEXEC | O_NONBLOCK;
-    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
-        flags |= O_RDWR | O_CREAT;
-    else if (mode & QIODevice::WriteOnly)
-        flags |= O_WRONLY | O_CREAT | (mode & QIODevice::Append ? O_APPEND : O_TRUNC);
-    else
-        flags |= O_RDONLY;
-    const int fd = ::open(name.constData(), flags, 0666);
-    if (fd < 0)
-        return errno == ENXIO ? notRegularFile : errno; // ENXIO: a FIFO without a reader
+    const int looked = flags & O_NOFOLLOW ? ::lstat(path.constData(), &st) : ::stat(path.constData(), &st);
+    if (looked == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
+        return -1;
+    }
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        error = errno == ENXIO ? notRegularFile : errno; // ENXIO: a FIFO without a reader
+        return -1;
+    }
     // Judged again on what was opened: the path may have changed since the first look.
-    int error = 0;
+    error = 0;
     if (::fstat(fd, &st) != 0)
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
     if (error != 0) {
         ::close(fd);
-        return error;
+        return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, int extraFlags)
+{
+    // The program's own resources are never a FIFO.
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        return file.open(mode) ? 0 : ENOENT;
+    }
+    int flags = extraFlags;
+    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
+        flags |= O_RDWR | O_CREAT;
+    else if (mode & QIODevice::WriteOnly)
+        flags |= O_WRONLY | O_CREAT | (mode & QIODevice::Append ? O_APPEND : O_TRUNC);
+    else
+        flags |= O_RDONLY;
+    int error = 0;
+    const int fd = openRegularDescriptor(QFile::encodeName(path), flags, error);
+    if (fd < 0)
+        return error;
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return EIO;

@@ -8,10 +8,16 @@
 
 class QFile;
 
-// Opens file on path only when it is a regular file, and never blocks: a FIFO or a device
-// opened the usual way can hang the program for good. Returns 0 when the file is open, else
-// errno or notRegularFile (ioerror.h).
-int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode);
+// Opens path with flags (O_CLOEXEC added; O_CREAT makes a file of mode 0666 less the umask)
+// only when it is a regular file, and never blocks: a FIFO or a device opened the usual way can
+// hang the program for good. A link is followed unless flags hold O_NOFOLLOW. Returns the
+// descriptor, blocking again, or -1 with error set to errno, EISDIR for a folder, or
+// notRegularFile (ioerror.h).
+int openRegularDescriptor(const QByteArray &path, int flags, int &error);
+
+// openRegularDescriptor for file on path, opened in mode (writing creates the file; extraFlags
+// such as O_NOFOLLOW are added). Returns 0 when the file is open, else the error.
+int openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, int extraFlags = 0);
 
 // Opens file (its fileName()) for reading; throws IoError with what, the name and the true
 // reason (a folder of that name included) when it cannot. Only a regular file is opened.

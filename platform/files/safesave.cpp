@@ -3,9 +3,12 @@
 // QString).
 #include "platform/files/safesave.h"
 
+#include "platform/files/folder.h"
 #include "platform/files/ioerror.h"
+#include "platform/files/regularfile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -85,15 +88,10 @@ void syncFolder(const QByteArray &dir)
 // whole old records (both lengths are whole records), not a torn one.
 void rewriteInPlace(const QByteArray &target, const QString &shownName, const QByteArray &data)
 {
-    // Not blocking: a FIFO in the file's place would wait for a reader for ever.
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int error = 0;
+    const int fd = openRegularDescriptor(target, O_WRONLY | O_NOFOLLOW, error);
     if (fd < 0)
-        throw openError(QStringLiteral("Írási hiba"), shownName, errno == ENXIO ? notRegularFile : errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw openError(QStringLiteral("Írási hiba"), shownName, notRegularFile);
-    }
+        throw openError(QStringLiteral("Írási hiba"), shownName, error);
     int err = 0;
     if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0 || ::ftruncate(fd, data.size()) != 0
         || ::fsync(fd) != 0)
@@ -109,6 +107,34 @@ bool mayRewriteInPlace(int createErrno, const QByteArray &target)
     return (createErrno == EACCES || createErrno == EPERM) && ::access(target.constData(), W_OK) == 0;
 }
 
+// The hidden temporaries of a save of target are ".<name>.XXXXXX" beside it, the X six letters
+// or digits (isTemporarySuffix, folder.h): the save makes them and the sweep finds them by this.
+QByteArray temporaryPrefix(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    return (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + target.mid(slash + 1) + '.';
+}
+
+// A new temporary for target, its name in temp; -1 with errno when none can be made. Made with
+// the mode a new file gets (0666 less the umask, which the kernel applies: the process's umask
+// is never changed, as other threads may create files meanwhile), or private until it takes an
+// old file's mode.
+int createTemporary(const QByteArray &target, bool replacing, QByteArray &temp)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray prefix = temporaryPrefix(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = prefix;
+        for (int i = 0; i < 6; ++i)
+            temp += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              replacing ? 0600 : 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 void writeFileAtomically(const QString &path, const QByteArray &data)
@@ -117,8 +143,10 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     const QByteArray target = linkTarget(QFile::encodeName(path), path);
     refuseProtected(target, path);
     const QByteArray dir = folderOf(target);
-    QByteArray temp = dir + "/." + target.mid(target.lastIndexOf('/') + 1) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    struct stat old;
+    const bool replacing = ::stat(target.constData(), &old) == 0;
+    QByteArray temp;
+    const int fd = createTemporary(target, replacing, temp);
     if (fd < 0) {
         const int createErrno = errno;
         if (mayRewriteInPlace(createErrno, target)) {
@@ -127,21 +155,12 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
         }
         throw IoError::forFile(QStringLiteral("Írási hiba"), path, createErrno);
     }
+    // The new file keeps the old one's mode, given before the content goes in.
     int err = 0;
-    if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0)
-        err = errno ? errno : EIO;
-    // mkstemp creates 0600; the new file keeps the old one's mode, or gets the usual one.
-    struct stat st;
-    mode_t mode;
-    if (::stat(target.constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (!err && ::fchmod(fd, mode) != 0)
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
         err = errno;
+    if (!err && (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0))
+        err = errno ? errno : EIO;
     if (::close(fd) != 0 && !err)
         err = errno;
     if (!err && ::rename(temp.constData(), target.constData()) != 0)
@@ -151,6 +170,35 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
         throw IoError::forFile(QStringLiteral("Írási hiba"), path, err);
     }
     syncFolder(dir);
+}
+
+void removeStaleTemporariesOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray target = name;
+    try {
+        target = linkTarget(name, path);
+    } catch (const IoError &) {
+        // A loop of links: no save can write through it, so none left anything beyond it.
+    }
+    for (const QByteArray &file : {name, target}) {
+        const QByteArray prefix = temporaryPrefix(file);
+        const qsizetype slash = prefix.lastIndexOf('/');
+        const QByteArray dir = slash < 0 ? QByteArray(".") : prefix.left(slash + 1);
+        const QByteArray start = prefix.mid(slash + 1);
+        for (const QByteArray &entry : folderEntries(dir)) {
+            if (!entry.startsWith(start) || !isTemporarySuffix(QByteArrayView(entry).sliced(start.size())))
+                continue;
+            // Plain files of this user only: in a folder shared through a link, another user's
+            // files are not ours to judge.
+            const QByteArray temp = slash < 0 ? entry : dir + entry;
+            struct stat st;
+            if (::lstat(temp.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                ::unlink(temp.constData());
+        }
+        if (target == name)
+            break;
+    }
 }
 
 void removeFileIfExists(const QString &path)

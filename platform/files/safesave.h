@@ -18,3 +18,8 @@ void writeFileAtomically(const QString &path, const QByteArray &data);
 // as writeFileAtomically refuses it; through a link the target is removed and the link stays;
 // where the folder forbids removal but the file may be written, the file is emptied instead.
 void removeFileIfExists(const QString &path);
+
+// Removes the temporaries that a save of path killed half-way left behind: beside path, and
+// beside the target of a link in its place, where the save writes them. Plain files of this
+// user only.
+void removeStaleTemporariesOf(const QString &path);

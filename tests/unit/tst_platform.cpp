@@ -10,7 +10,9 @@
 #include "platform/pictures/jpeg.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,7 @@ private slots:
     void readablePaths();
     void recordsStopAtPartialRecord();
     void atomicWriteKeepsModeAndRefusesProtected();
+    void staleSaveTemporariesGoWhereverASaveWrites();
     void jpegGarbageIsAnIoError();
     void jpegColoursLandInTheirChannels();
     void jpegFailureReasonsAreHungarian_data();
@@ -167,6 +170,20 @@ void TestPlatform::recordsStopAtPartialRecord()
     }));
     QCOMPARE(seen, (QList<QByteArray>{QByteArray(20, 'a'), QByteArray(20, 'b')}));
 
+    // A bound: the records past it are not handed over, but a partial one past it still tells.
+    buffer.seek(0);
+    seen.clear();
+    QVERIFY_THROWS_EXCEPTION(IoError, readRecords(buffer, 20, QStringLiteral("x"), [&](QByteArrayView r) {
+        seen.append(r.toByteArray());
+    }, 1));
+    QCOMPARE(seen, QList<QByteArray>{QByteArray(20, 'a')});
+    QByteArray whole = data.left(40);
+    QBuffer wholeBuffer(&whole);
+    wholeBuffer.open(QIODevice::ReadOnly);
+    seen.clear();
+    readRecords(wholeBuffer, 20, QStringLiteral("x"), [&](QByteArrayView r) { seen.append(r.toByteArray()); }, 1);
+    QCOMPARE(seen, QList<QByteArray>{QByteArray(20, 'a')});
+
     char le[4];
     writeLe32(le, -2);
     QCOMPARE(QByteArray(le, 4), QByteArray("\xFE\xFF\xFF\xFF", 4));
@@ -193,6 +210,38 @@ void TestPlatform::atomicWriteKeepsModeAndRefusesProtected()
     QVERIFY_THROWS_EXCEPTION(IoError, writeFileAtomically(path, "third"));
     QCOMPARE(readWholeFile(path), QByteArray("second"));
     QVERIFY_THROWS_EXCEPTION(IoError, writeFileAtomically(dir.filePath(QStringLiteral("no/such/dir/f")), "x"));
+}
+
+void TestPlatform::staleSaveTemporariesGoWhereverASaveWrites()
+{
+    // trv.ini is a link into another folder, where its saves write their temporaries: a run
+    // killed there left one, and one beside the link from before the link was made.
+    QTemporaryDir dir;
+    const QString play = dir.filePath(QStringLiteral("play")), store = dir.filePath(QStringLiteral("store"));
+    QVERIFY(QDir().mkdir(play) && QDir().mkdir(store));
+    const QString path = play + QStringLiteral("/trv.ini");
+    QVERIFY(QFile::link(QStringLiteral("../store/beallitas"), path));
+    writeFileAtomically(path, "settings");
+    const auto make = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    const QStringList stale{play + "/.trv.ini.a1B2c3", store + "/.beallitas.ZZ9zz9"};
+    // Names that only look like ours, and what is not a plain file, stay.
+    const QStringList foreign{store + "/.beallitas.toolong7", store + "/.beallitas.bak", store + "/.masik.a1B2c3",
+                              play + "/.eredm.dat.a1B2c3"};
+    for (const QString &name : stale + foreign)
+        QVERIFY(make(name));
+    QVERIFY(QDir().mkdir(store + "/.beallitas.Dir123"));
+    QVERIFY(QFile::link(QStringLiteral("beallitas"), store + "/.beallitas.Lnk123"));
+
+    removeStaleTemporariesOf(path);
+    for (const QString &name : stale)
+        QVERIFY2(!QFileInfo::exists(name), qPrintable(name));
+    for (const QString &name : foreign + QStringList{store + "/.beallitas.Dir123"})
+        QVERIFY2(QFileInfo::exists(name), qPrintable(name));
+    QVERIFY(QFileInfo(store + "/.beallitas.Lnk123").isSymLink());
+    QCOMPARE(readWholeFile(path), QByteArray("settings"));
 }
 
 void TestPlatform::jpegGarbageIsAnIoError()

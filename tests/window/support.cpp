@@ -4,6 +4,7 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "app/startup.h"
+#include "demo/solver.h"
 #include "pack/pack.h"
 #include "platform/files/recordfile.h"
 #include "platform/files/regularfile.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 PackMembers generatedMembers()
@@ -56,6 +59,29 @@ void writePack(const QString &dir, const PackMembers &members)
     }
     writeFileAtomically(dir + QStringLiteral("/trvres.idx"), index);
     writeFileAtomically(dir + QStringLiteral("/trvres.pak"), data);
+}
+
+QByteArray settingsFile(std::initializer_list<std::pair<const char *, QByteArray>> values)
+{
+    std::pair<const char *, QByteArray> lines[] = {{"sound", "on"},        {"bg_color", "clGray"},
+                                                   {"disk_color", "off"},  {"game_difficulty", "3"},
+                                                   {"intro_speed", "500"}};
+    for (const auto &[key, value] : values) {
+        const auto line = std::find_if(std::begin(lines), std::end(lines),
+                                       [&](const auto &l) { return !qstrcmp(l.first, key); });
+        if (line == std::end(lines))
+            qFatal("no settings line %s", key);
+        line->second = value;
+    }
+    QByteArray text = "[tarvo]\r\n";
+    for (const auto &[key, value] : lines)
+        text += key + ('=' + value) + "\r\n";
+    return text;
+}
+
+QByteArray quietSettings(int difficulty)
+{
+    return settingsFile({{"sound", "off"}, {"game_difficulty", QByteArray::number(difficulty)}});
 }
 
 PlayFolder::PlayFolder()
@@ -179,6 +205,23 @@ void RunningGame::end()
     endGame();
 }
 
+bool runProgram(int &exitCode, int seconds)
+{
+    bool overdue = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        overdue = true;
+        // Out of every modal window first, or the loop's end would wait behind them.
+        for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
+            QApplication::activeModalWidget()->close();
+        application->terminate();
+    });
+    deadline.start(seconds * 1000);
+    exitCode = application->run();
+    return !overdue;
+}
+
 void sendMouse(QWidget *widget, int type, QPoint globalPos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     const QPointF local = widget->mapFromGlobal(QPointF(globalPos));
@@ -278,7 +321,7 @@ ModalScript::Step dialogNamed(const QString &objectName, std::function<void(QWid
 
 const std::array<PictureBox *, 9> &pegSlots(int number)
 {
-    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
+    return frmLog->pegSlots(number);
 }
 
 int discsOnPeg(int number)
@@ -289,6 +332,29 @@ int discsOnPeg(int number)
 PictureBox *topDiscOf(int number)
 {
     return pegSlots(number)[discsOnPeg(number) - 1];
+}
+
+QString playWholeGame(int discs, int target, PlayBy by, Qt::KeyboardModifiers modifiers)
+{
+    const auto pressPeg = [&](int peg) { QTest::keyClick(frmLog, Qt::Key(Qt::Key_1 + peg - 1), modifiers); };
+    int done = 0;
+    for (const PegMove &m : solverMoves(discs, 2, target, 6 - 2 - target)) {
+        const QString move = QStringLiteral("move %1 (%2 to %3): ").arg(++done).arg(m.from).arg(m.to);
+        PictureBox *moving = topDiscOf(m.from);
+        if (by == PlayBy::mouse) {
+            dragDisc(moving, pegSlots(m.to)[discsOnPeg(m.to)]);
+        } else {
+            pressPeg(m.from);
+            if (frmLog->keyTaken != moving)
+                return move + QStringLiteral("the first key did not take the top disc");
+            pressPeg(m.to);
+            if (frmLog->keyTaken)
+                return move + QStringLiteral("the second key left the disc taken");
+        }
+        if (!boardIsSound())
+            return move + QStringLiteral("the board is out of order");
+    }
+    return QString();
 }
 
 bool boardIsSound()

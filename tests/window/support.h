@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
@@ -15,6 +16,8 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class PictureBox;
 class QWidget;
@@ -41,6 +44,12 @@ private:
     QString previous_;
 };
 
+// A settings file as the game writes one, byte for byte: a new file's values (sound on, clGray,
+// plain discs, difficulty 3, speed 500), each key given here taking the given value instead.
+QByteArray settingsFile(std::initializer_list<std::pair<const char *, QByteArray>> values = {});
+// The usual fixture: no sound, the given difficulty.
+QByteArray quietSettings(int difficulty = 1);
+
 // Clears the process-wide state, creates the five windows and shows the main window.
 // Returns what createWindows returned.
 bool startGame();
@@ -60,6 +69,11 @@ public:
     bool start(); // startGame()
     void end();   // endGame(), before the end of the scope
 };
+
+// Runs the program's event loop (Application::run) until a terminate request, for at most
+// seconds: a loop that nothing ends is ended here. Returns whether the program ended it, its exit
+// code in exitCode.
+bool runProgram(int &exitCode, int seconds = 30);
 
 // A real drag of a slot's disc onto a slot: press, a move past the threshold, release.
 void dragDisc(PictureBox *from, PictureBox *to);
@@ -102,6 +116,15 @@ class PictureBox;
 const std::array<PictureBox *, 9> &pegSlots(int number);
 int discsOnPeg(int number); // as the game counts them
 PictureBox *topDiscOf(int number);
+// How a test plays: real drags, or the peg keys (with modifiers: the keypad's).
+enum class PlayBy { mouse, keys };
+Q_DECLARE_METATYPE(PlayBy)
+// Makes the moves of a whole game of discs discs from the centre peg onto target, as the player
+// would: each top disc dragged onto its peg's first free slot, or taken and put by the two peg
+// keys. Returns what first went wrong (a key that took another disc or left one taken, a board
+// out of order), empty when nothing did. The completion dialog opens inside the last move.
+QString playWholeGame(int discs, int target, PlayBy by, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // Each peg's discs fill its slots from the bottom, each narrower than the one below, and the
 // board holds the game's discs, each slot as high as its picture.
 bool boardIsSound();

@@ -5,7 +5,6 @@
 #include "app/aboutbox.h"
 #include "app/frmlog.h"
 #include "app/gamestate.h"
-#include "demo/solver.h"
 #include "platform/pictures/jpeg.h"
 #include "platform/ui/dragengine.h"
 #include "platform/ui/help.h"
@@ -26,12 +25,6 @@
 #include <QTimer>
 
 namespace {
-
-const QByteArray quietSettings(int difficulty)
-{
-    return "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty="
-           + QByteArray::number(difficulty) + "\r\nintro_speed=500\r\n";
-}
 
 PictureBox *firstFree(int number)
 {
@@ -131,6 +124,14 @@ void TestBoard::layoutAndMenu()
     QCOMPARE(frmLog->Szneskorong1->title(), QStringLiteral("&Színes korong"));
     QCOMPARE(frmLog->jjtk2->title(), QStringLiteral("&Új játék"));
     QCOMPARE(frmLog->Sebessg1->title(), QStringLiteral("&Sebesség"));
+    // The pegs' numbers, which the keys, the move script and these tests go by: 1 the left.
+    const std::pair<QWidget *, PictureBox *> pegs[] = {
+        {frmLog->pnlLeft, frmLog->bal[0]}, {frmLog->pnlCenter, frmLog->img[0]}, {frmLog->pnlRight, frmLog->jobb[0]}};
+    for (int peg = 1; peg <= 3; ++peg) {
+        QCOMPARE(frmLog->pegPanel(peg), pegs[peg - 1].first);
+        QCOMPARE(frmLog->pegSlots(peg)[0], pegs[peg - 1].second);
+        QCOMPARE(frmLog->pegSlots(peg)[0]->parentWidget(), pegs[peg - 1].first);
+    }
 }
 
 void TestBoard::colourCommandsChangeOnlyHeaderAndPegs()
@@ -155,13 +156,19 @@ void TestBoard::colourCommandsChangeOnlyHeaderAndPegs()
 void TestBoard::wholeGame_data()
 {
     QTest::addColumn<int>("target");
-    QTest::newRow("left peg") << 1;
-    QTest::newRow("right peg") << 3;
+    QTest::addColumn<PlayBy>("by");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("left peg, mouse") << 1 << PlayBy::mouse << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("right peg, mouse") << 3 << PlayBy::mouse << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("left peg, keys of the main row") << 1 << PlayBy::keys << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("right peg, keypad") << 3 << PlayBy::keys << Qt::KeyboardModifiers(Qt::KeypadModifier);
 }
 
 void TestBoard::wholeGame()
 {
     QFETCH(int, target);
+    QFETCH(PlayBy, by);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     PlayFolder folder;
     folder.write("trv.ini", quietSettings(1));
     RunningGame game;
@@ -176,17 +183,16 @@ void TestBoard::wholeGame()
         ++dialogs;
         dialogTime = DlgWin->endtime->text();
         dialogMoves = DlgWin->lbllepes->text();
+        // A disc taken by a key has been put before the dialog opens.
+        QVERIFY(!frmLog->findChild<QWidget *>(QStringLiteral("keyMarker"))->isVisible());
         DlgWin->reject(); // its close box: nothing is entered
     }));
     script.start();
-    const auto moves = solverMoves(5, 2, target, 4 - target);
-    for (const PegMove &m : moves) {
-        dragDisc(topDiscOf(m.from), firstFree(m.to));
-        QVERIFY(boardIsSound());
-    }
+    QCOMPARE(playWholeGame(5, target, by, modifiers), QString());
     QVERIFY(script.done());
     QCOMPARE(dialogs, 1);
     QCOMPARE(discsOnPeg(target), 5);
+    // Either way 31 moves, in the dialog and in the header.
     QCOMPARE(dialogMoves, QStringLiteral("31"));
     QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("31"));
     QCOMPARE(dialogTime, frmLog->stp->text()); // the clock's own last reading

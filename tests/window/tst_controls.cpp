@@ -31,8 +31,7 @@
 
 namespace {
 
-const QByteArray easy = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
-                        "game_difficulty=1\r\nintro_speed=1\r\n";
+const QByteArray easy = settingsFile({{"sound", "off"}, {"game_difficulty", "1"}, {"intro_speed", "1"}});
 
 QByteArray record(const QByteArray &name)
 {

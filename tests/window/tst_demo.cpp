@@ -22,8 +22,7 @@ namespace {
 
 QByteArray settingsWith(const QByteArray &difficulty, const QByteArray &speed)
 {
-    return "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=" + difficulty
-           + "\r\nintro_speed=" + speed + "\r\n";
+    return settingsFile({{"sound", "off"}, {"game_difficulty", difficulty}, {"intro_speed", speed}});
 }
 
 int discsOn(const SlotTable &peg)

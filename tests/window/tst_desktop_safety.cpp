@@ -22,8 +22,7 @@
 
 namespace {
 
-const QByteArray quiet = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
-                         "game_difficulty=1\r\nintro_speed=500\r\n";
+const QByteArray quiet = quietSettings(1);
 const QByteArray first = QByteArray("Első").leftJustified(75, ' ');
 const QByteArray second = QByteArray("Második").leftJustified(75, ' ');
 

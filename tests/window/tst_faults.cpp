@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -29,8 +30,7 @@
 
 namespace {
 
-const QByteArray defaults = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
-                            "game_difficulty=1\r\nintro_speed=500\r\n";
+const QByteArray defaults = quietSettings(1);
 const QByteArray storedResult = QByteArray("Mentett").leftJustified(30, ' ') + QByteArray("0:00:09").leftJustified(15, ' ')
                                 + QByteArray("31").leftJustified(15, ' ') + QByteArray("Nagyon K\xF6nny\xFB").leftJustified(15, ' ');
 PackMembers pack;
@@ -211,9 +211,12 @@ void TestFaults::fullDiskDuringExtraction()
 
 void TestFaults::killedDuringSave()
 {
-    // Killed at varied moments, a save leaves the old complete file or the new one.
+    // Killed at varied moments, a save leaves the old complete file or the new one. It saves
+    // through a link, as a player's eredm.dat may be one: its temporaries lie beside the target.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("eredm.dat"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("store")));
+    QVERIFY(QFile::link(QStringLiteral("store/results"), path));
     writeFileAtomically(path, QByteArray(7500, 'b'));
     for (int round = 0; round < 40; ++round) {
         QProcess child;
@@ -226,6 +229,10 @@ void TestFaults::killedDuringSave()
         QVERIFY2(content == QByteArray(15000, 'a') || content == QByteArray(7500, 'b'),
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(content.size())));
     }
+    // What the killed saves left, the next start's sweep finds and removes.
+    removeStaleTemporariesOf(path);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("store"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("results")});
 }
 
 void TestFaults::fifoInAReadOnlyFolderIsNotWaitedOn()

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -130,8 +132,7 @@ int runChild(const QString &scenario)
 
 // The parent's side.
 
-const QByteArray settings = "[tarvo]\r\nsound=on\r\nbg_color=clGray\r\ndisk_color=off\r\n"
-                            "game_difficulty=1\r\nintro_speed=200\r\n";
+const QByteArray settings = settingsFile({{"game_difficulty", "1"}, {"intro_speed", "200"}});
 QMap<QString, QByteArray> packFiles; // read before root is dropped
 PackMembers members;
 QString childProgram;
@@ -331,9 +332,11 @@ void TestHostile::endsWithItsMessage()
     const QStringList command = c.wrapper + QStringList{childProgram, QStringLiteral("--child"), c.scenario};
     child.start(command.first(), command.mid(1));
     QVERIFY(child.waitForStarted());
-    // Generous for a shared machine, yet a hang ends here, with what the child reported, well
-    // before the time-out of the whole suite.
-    const bool ended = child.waitForFinished(60000);
+    // Generous for a shared machine, yet a hang ends here, with what the child reported. The
+    // cases share one budget within the time-out of the whole suite, so that a fault that hangs
+    // every case still fails each one with what it reported instead of the suite being killed.
+    static const QDeadlineTimer budget(180000);
+    const bool ended = child.waitForFinished(int(std::clamp<qint64>(budget.remainingTime(), 5000, 60000)));
     if (!ended) {
         child.kill();
         child.waitForFinished();

@@ -6,7 +6,6 @@
 #include "app/aboutbox.h"
 #include "app/frmlog.h"
 #include "app/gamestate.h"
-#include "demo/solver.h"
 #include "pack/sound.h"
 #include "platform/sound/sound.h"
 #include "platform/ui/dragengine.h"
@@ -27,8 +26,7 @@ namespace {
 
 QByteArray settings(const QByteArray &sound, int difficulty = 1)
 {
-    return "[tarvo]\r\nsound=" + sound + "\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty="
-           + QByteArray::number(difficulty) + "\r\nintro_speed=500\r\n";
+    return settingsFile({{"sound", sound}, {"game_difficulty", QByteArray::number(difficulty)}});
 }
 
 // The board as picture widths, slot by slot; 0 for an empty slot.
@@ -122,8 +120,6 @@ class TestKeyPlay : public QObject
     Q_OBJECT
 
 private slots:
-    void wholeGameByKeys_data();
-    void wholeGameByKeys();
     void refusalsLeaveBoardAndCounter();
     void markerOnlyWhileTaken();
     void keysDoNothingWhileMenuModalOrDrag();
@@ -134,49 +130,6 @@ private slots:
     void newGameAndLevelAreTold();
     void lastMoveOfTheHardestGameByKeys();
 };
-
-void TestKeyPlay::wholeGameByKeys_data()
-{
-    QTest::addColumn<int>("target");
-    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("left peg, main row") << 1 << Qt::KeyboardModifiers(Qt::NoModifier);
-    QTest::newRow("right peg, keypad") << 3 << Qt::KeyboardModifiers(Qt::KeypadModifier);
-}
-
-void TestKeyPlay::wholeGameByKeys()
-{
-    QFETCH(int, target);
-    QFETCH(Qt::KeyboardModifiers, modifiers);
-    PlayFolder folder;
-    folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
-    QString dialogMoves;
-    int dialogs = 0;
-    ModalScript script;
-    script.then(dialogNamed("DlgWin", [&](QWidget *) {
-        ++dialogs;
-        dialogMoves = DlgWin->lbllepes->text();
-        QVERIFY(!marker()->isVisible()); // the disc has been put before the dialog opens
-        DlgWin->reject();
-    }));
-    script.start();
-    for (const PegMove &m : solverMoves(5, 2, target, 4 - target)) {
-        PictureBox *moving = topDiscOf(m.from);
-        pressPeg(m.from, modifiers);
-        QCOMPARE(frmLog->keyTaken, moving);
-        pressPeg(m.to, modifiers);
-        QVERIFY(!frmLog->keyTaken);
-        QVERIFY(boardIsSound());
-    }
-    QVERIFY(script.done());
-    QCOMPARE(dialogs, 1);
-    QCOMPARE(discsOnPeg(target), 5);
-    // The counter of the mouse game: 31 moves, in the dialog and in the header.
-    QCOMPARE(dialogMoves, QStringLiteral("31"));
-    QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("31"));
-    QVERIFY(!frmLog->t1->isActive());
-    endGame();
-}
 
 void TestKeyPlay::refusalsLeaveBoardAndCounter()
 {
@@ -578,10 +531,7 @@ void TestKeyPlay::lastMoveOfTheHardestGameByKeys()
         DlgWin->reject();
     }));
     script.start();
-    for (const PegMove &m : solverMoves(9, 2, 3, 1)) {
-        pressPeg(m.from);
-        pressPeg(m.to);
-    }
+    QCOMPARE(playWholeGame(9, 3, PlayBy::keys), QString());
     // The last disc goes onto the eight on the right: into the peg's ninth, topmost slot.
     QVERIFY(script.done());
     QCOMPARE(dialogs, 1);

@@ -30,8 +30,7 @@
 
 namespace {
 
-const QByteArray settings = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
-                            "game_difficulty=5\r\nintro_speed=500\r\n";
+const QByteArray settings = quietSettings(5);
 
 // The leftmost and rightmost columns of the header holding text ink within [from, to].
 QPair<int, int> inkColumns(const QImage &header, int from, int to, int top, int bottom)

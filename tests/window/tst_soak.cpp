@@ -102,8 +102,7 @@ private slots:
 void TestSoak::randomPlay()
 {
     PlayFolder folder;
-    folder.write("trv.ini", "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\n"
-                            "game_difficulty=1\r\nintro_speed=1\r\n");
+    folder.write("trv.ini", settingsFile({{"sound", "off"}, {"game_difficulty", "1"}, {"intro_speed", "1"}}));
     RunningGame game;
     QVERIFY(game.start());
     const quint32 seed = qEnvironmentVariableIsSet("VELMIRA_SOAK_SEED")

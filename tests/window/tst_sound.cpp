@@ -23,8 +23,7 @@ namespace {
 
 QByteArray settingsWith(const QByteArray &sound, const QByteArray &speed)
 {
-    return "[tarvo]\r\nsound=" + sound + "\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=1\r\nintro_speed="
-           + speed + "\r\n";
+    return settingsFile({{"sound", sound}, {"game_difficulty", "1"}, {"intro_speed", speed}});
 }
 
 // A device on a clock of the test's own: time moves only when the player waits, and the

@@ -20,8 +20,7 @@
 
 namespace {
 
-const QByteArray quiet = "[tarvo]\r\nsound=off\r\nbg_color=clGray\r\ndisk_color=off\r\ngame_difficulty=1\r\n"
-                         "intro_speed=500\r\n";
+const QByteArray quiet = quietSettings(1);
 
 PackMembers without(const QByteArray &name)
 {
@@ -119,9 +118,12 @@ void TestStartup::memberMissingLaterStopsThroughTeardown()
     script.start();
     // In the running program: the new game stops it, and the teardown saves as usual.
     QTimer::singleShot(0, frmLog, [] { frmLog->Indt2->trigger(); });
-    QCOMPARE(application->run(), 0);
-    QVERIFY(script.done());
+    int exitCode = -1;
+    const bool ended = runProgram(exitCode);
     QCOMPARE(script.texts, QStringList{QStringLiteral("9.jpg nem található !")});
+    QVERIFY2(ended, "the stop's message was answered, but the game went on");
+    QCOMPARE(exitCode, 0);
+    QVERIFY(script.done());
     QVERIFY(!frmLog->t1->isActive());
     game.end();
     QVERIFY(folder.read("trv.ini").contains("bg_color=clGreen\r\ndisk_color=off\r\ngame_difficulty=5\r\n"));

@@ -4,7 +4,8 @@
 
 #include "app/frmlog.h"
 #include "app/gamestate.h"
-#include "demo/solver.h"
+#include "pack/pack.h"
+#include "platform/files/cp1250.h"
 #include "platform/ui/picturebox.h"
 #include "store/dlgwin.h"
 #include "store/frmed.h"
@@ -13,10 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 
@@ -44,8 +49,8 @@ const NamedColour namedColours[] = {
 QByteArray settings(const QByteArray &sound, const QByteArray &colour, const QByteArray &disc,
                     const QByteArray &difficulty, const QByteArray &speed)
 {
-    return "[tarvo]\r\nsound=" + sound + "\r\nbg_color=" + colour + "\r\ndisk_color=" + disc
-           + "\r\ngame_difficulty=" + difficulty + "\r\nintro_speed=" + speed + "\r\n";
+    return settingsFile({{"sound", sound}, {"bg_color", colour}, {"disk_color", disc}, {"game_difficulty", difficulty},
+                         {"intro_speed", speed}});
 }
 
 QByteArray record(const QByteArray &name, const QByteArray &time, const QByteArray &moves, const QByteArray &level)
@@ -58,21 +63,6 @@ ino_t inodeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-const SlotTable &peg(int number)
-{
-    return number == 1 ? frmLog->leftSlots : number == 2 ? frmLog->centerSlots : frmLog->rightSlots;
-}
-
-// Plays the 31 moves of a five-disc game onto the left peg; the last drop opens the dialog.
-void playToTheLeft()
-{
-    for (const PegMove &m : solverMoves(5, 2, 1, 3)) {
-        const int from = frmLog->darab(peg(m.from)[0]);
-        const int to = frmLog->darab(peg(m.to)[0]);
-        dragDisc(peg(m.from)[from - 1], peg(m.to)[to]);
-    }
 }
 
 } // namespace
@@ -98,6 +88,10 @@ private slots:
     void damagedResultsFileIsKept();
     void fullTableRefusesTheNewResult();
     void writeProtectedFilesAreNotReplaced();
+    void newFilesTakeTheUmask();
+    void resultKeepsTheLevelPlayed();
+    void nameEntryTakesOnlyWhatTheFileHolds_data();
+    void nameEntryTakesOnlyWhatTheFileHolds();
 };
 
 void TestStore::missingSettingsAreCreatedWithDefaults()
@@ -317,7 +311,7 @@ void TestStore::completionChainEntersTheResult()
             QTest::keyClick(frmEred->grid, Qt::Key_Escape);
         }));
     script.start();
-    playToTheLeft();
+    QCOMPARE(playWholeGame(5, 1, PlayBy::mouse), QString());
     QVERIFY(script.done());
     QCOMPARE(confirmTitle, QStringLiteral("Confirm"));
     QCOMPARE(offeredName, QStringLiteral("Előző"));
@@ -353,7 +347,7 @@ void TestStore::answeringNoEntersNothing()
                    w->close();
                }});
     script.start(3000);
-    playToTheLeft(); // the whole chain runs, modal, inside the last drop
+    QCOMPARE(playWholeGame(5, 1, PlayBy::mouse), QString()); // the whole chain runs, modal, inside the last drop
     QVERIFY(!anotherWindow);
     QCOMPARE(resultCount, 0);
     game.end();
@@ -484,6 +478,124 @@ void TestStore::writeProtectedFilesAreNotReplaced()
     QVERIFY(!atEndBox.isNull());
     QCOMPARE(folder.read("trv.ini"), defaults);
     QCOMPARE(folder.read("eredm.dat"), stored);
+}
+
+void TestStore::newFilesTakeTheUmask()
+{
+    // Every file the game makes gets 0666 less the player's umask, the private extraction folder
+    // and its members excepted; and no save leaves the umask changed for the files made after it.
+    const mode_t before = ::umask(007);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    const auto modeOf = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    PlayFolder folder;
+    RunningGame game;
+    QVERIFY(game.start()); // no trv.ini: one is made with the defaults
+    QCOMPARE(modeOf(folder.path("trv.ini")), 0660);
+    QCOMPARE(modeOf(memberDirectory()), 0700);
+    const QString member = Unpack(QStringLiteral("1.jpg"));
+    QCOMPARE(modeOf(member), 0600);
+    removeMember(member);
+    frmLog->Ki1->trigger();
+    frmLog->Indt1->trigger();
+    QCOMPARE(modeOf(folder.path("dat.txt")), 0660);
+    frmLog->Stop1->trigger();
+    results[0] = makeResult(QStringLiteral("Umask"), QStringLiteral("0:00:01"), 31, 1);
+    resultCount = 1;
+    game.end();
+    QCOMPARE(modeOf(folder.path("eredm.dat")), 0660);
+    QCOMPARE(modeOf(folder.path("trv.ini")), 0660); // replaced, in its own mode
+    QCOMPARE(::umask(007), mode_t(007));
+}
+
+void TestStore::resultKeepsTheLevelPlayed()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    RunningGame game;
+    QVERIFY(game.start());
+    const QImage widest = frmLog->centerSlots[0]->picture();
+    // Ticked mid-game, another difficulty and the coloured discs wait for the next game.
+    frmLog->NEhz1->trigger();
+    frmLog->Be2->trigger();
+    QCOMPARE(GameState.discCount, quint8(5));
+    QCOMPARE(frmLog->lblOsszlep->text(), QStringLiteral(" \\ 31"));
+    QCOMPARE(frmLog->centerSlots[0]->picture(), widest);
+    ModalScript script;
+    script.then(dialogNamed("DlgWin", [](QWidget *) { DlgWin->OKBtn->click(); }))
+        .then(messageBox(QStringLiteral("&Yes")))
+        .then(dialogNamed("frmED", [](QWidget *) {
+            frmED->Edit1->setText(QStringLiteral("Szint"));
+            frmED->BitBtn1->click();
+        }))
+        .then(dialogNamed("frmEred", [](QWidget *) { frmEred->BitBtn1->click(); }));
+    script.start();
+    QCOMPARE(playWholeGame(5, 3, PlayBy::mouse), QString());
+    QVERIFY(script.done());
+    QCOMPARE(resultCount, 1);
+    // The level the game was played at, not the one ticked since.
+    QCOMPARE(QByteArray(results[0].levelName, 15), QByteArray("Nagyon K\xF6nny\xFB").leftJustified(15, ' '));
+    QCOMPARE(QByteArray(results[0].moveText, 15).trimmed(), QByteArray("31"));
+    frmLog->Indt2->trigger();
+    QCOMPARE(GameState.discCount, quint8(8));
+    QVERIFY(frmLog->centerSlots[0]->picture() != widest);
+}
+
+void TestStore::nameEntryTakesOnlyWhatTheFileHolds_data()
+{
+    QTest::addColumn<QString>("typed");    // key by key
+    QTest::addColumn<QString>("pasted");   // Ctrl+V, after the typed text
+    QTest::addColumn<QString>("composed"); // an input method's commit, after that
+    QTest::addColumn<QString>("kept");
+    const QString none;
+    QTest::newRow("typed ñ") << QStringLiteral("Núñez") << none << none << QStringLiteral("Núez");
+    QTest::newRow("typed ø") << QStringLiteral("Søren") << none << none << QStringLiteral("Sren");
+    QTest::newRow("typed 中") << QStringLiteral("中村 Ő") << none << none << QStringLiteral(" Ő");
+    QTest::newRow("typed beyond 16 bits") << QStringLiteral("a😀b") << none << none << QStringLiteral("ab");
+    QTest::newRow("pasted tab") << QStringLiteral("X") << QStringLiteral("Anna\tBéla") << none << QStringLiteral("X");
+    QTest::newRow("pasted ñ") << none << QStringLiteral("Peña") << none << none;
+    QTest::newRow("pasted Hungarian") << none << QStringLiteral("Kovács Ödön") << none << QStringLiteral("Kovács Ödön");
+    QTest::newRow("composed ñ") << QStringLiteral("Pe") << none << QStringLiteral("ñ") << QStringLiteral("Pe");
+    QTest::newRow("composed ő") << QStringLiteral("Gy") << none << QStringLiteral("ő") << QStringLiteral("Győ");
+}
+
+void TestStore::nameEntryTakesOnlyWhatTheFileHolds()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, composed);
+    QFETCH(QString, kept);
+    PlayFolder folder;
+    folder.write("trv.ini", quietSettings(1));
+    RunningGame game;
+    QVERIFY(game.start());
+    QLineEdit *edit = nameEntry()->Edit1;
+    edit->clear();
+    ModalScript script;
+    script.then(dialogNamed("frmED", [&](QWidget *) {
+              edit->setFocus();
+              typeText(edit, typed);
+              if (!pasted.isEmpty()) {
+                  QGuiApplication::clipboard()->setText(pasted);
+                  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+              }
+              if (!composed.isEmpty()) {
+                  QInputMethodEvent commit;
+                  commit.setCommitString(composed);
+                  QApplication::sendEvent(edit, &commit);
+              }
+              QCOMPARE(edit->text(), kept);
+              frmED->BitBtn1->click();
+          }))
+        .then(dialogNamed("frmEred", [](QWidget *) { frmEred->BitBtn1->click(); }));
+    script.start();
+    nameEntry()->exec();
+    QVERIFY(script.done());
+    // Stored as it was shown: no character became "?".
+    QCOMPARE(resultCount, 1);
+    QCOMPARE(fromCp1250(QByteArrayView(results[0].playerName, 30)), kept.leftJustified(30, QLatin1Char(' ')));
 }
 
 QTEST_MAIN(TestStore)
