@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMIRA_FUZZ_BUILD:-$root/build-fuzz}
 harnesses=(settings results pack jpeg wave)
 
+"$root/scripts/install-deps.sh" fuzz
+
 if [ ! -f "$build/CMakeCache.txt" ]; then
     mkdir -p "$build"
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVELMIRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \

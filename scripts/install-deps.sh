@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Velmira need; skips what is there.
+# Installs the Debian 12 packages that Velmira needs; skips what is there.
+# Usage: install-deps.sh [game|tests|fuzz]
+#   game   what building and playing the game needs (scripts/play.sh)
+#   tests  that, and what the whole test suite, the Debian package and its scripts need (default)
+#   fuzz   that, and the compiler of the libFuzzer harnesses (fuzz/run.sh)
 set -euo pipefail
-packages=(
+set=${1:-tests}
+game=(
   build-essential cmake pkg-config
   # the build's compiler cache, which the package test's build of the same sources reuses
   ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libxcb1-dev libfontconfig-dev
   libjpeg62-turbo-dev libsdl2-dev
   fonts-dejavu-core fonts-liberation2
+)
+tests=(
   xvfb xauth xdotool imagemagick x11-utils
-  clang libclang-rt-14-dev
   python3
   desktop-file-utils appstream lintian dpkg-dev
   # The Debian package: its build (debian/rules), its autopkgtest and that test's screen check.
@@ -29,6 +35,13 @@ packages=(
   # A headless Wayland compositor and Qt's Wayland plug-in for the display loss test.
   weston qt6-wayland
 )
+fuzz=(clang libclang-rt-14-dev)
+case $set in
+  game) packages=("${game[@]}") ;;
+  tests) packages=("${game[@]}" "${tests[@]}") ;;
+  fuzz) packages=("${game[@]}" "${tests[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: install-deps.sh [game|tests|fuzz]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

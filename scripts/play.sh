@@ -3,7 +3,7 @@
 # it in its play folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" game
 "$root/scripts/build.sh" "$root/build" "" velmira velmira_play_folder
 cd "$root/build/play"
 exec "$root/build/velmira"

@@ -260,13 +260,18 @@ def builtPackage():
     digest = hashlib.sha256()
     for name in names:
         path = os.path.join(SOURCE_DIR, name)
-        digest.update(name.encode() + b"\0" + (os.readlink(path).encode() if os.path.islink(path) else
-                                               b"%o\0" % (os.stat(path).st_mode & 0o111) + open(path, "rb").read()))
+        if os.path.islink(path):
+            digest.update(name.encode() + b"\0" + os.readlink(path).encode())
+            continue
+        with open(path, "rb") as f:
+            digest.update(name.encode() + b"\0" + b"%o\0" % (os.stat(path).st_mode & 0o111) + f.read())
     work = os.path.join(BUILD_DIR, "deb")
     key = os.path.join(work, "source.sha256")
     changes = glob.glob(os.path.join(work, "velmira_*.changes"))
-    if changes and os.path.isfile(key) and open(key).read() == digest.hexdigest():
-        return changes[0]
+    if changes and os.path.isfile(key):
+        with open(key, encoding="utf-8") as f:
+            if f.read() == digest.hexdigest():
+                return changes[0]
     shutil.rmtree(work, ignore_errors=True)
     source = os.path.join(work, "velmira")
     for name in names:
