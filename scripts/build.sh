@@ -32,7 +32,9 @@ if [ $configured = no ] && command -v ccache >/dev/null; then
   # count: the package's copy of the source, elsewhere under the build folder, hits too.
   mkdir -p "$build/ccache"
   printf 'base_dir = %s\nhash_dir = false\nmax_size = 2G\n' "$root" >"$build/ccache/ccache.conf"
-  options+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DIR=$build/ccache;ccache")
+  # The locale's variables are part of ccache's hash, set or not, even empty (as make sets them
+  # under debhelper): the compiler runs without them here and in the package's build alike.
+  options+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;-u;LANG;-u;LC_ALL;-u;LC_CTYPE;-u;LC_MESSAGES;CCACHE_DIR=$build/ccache;ccache")
 fi
 if ! cmake -S "$root" -B "$build" ${type:+-DCMAKE_BUILD_TYPE="$type"} "${options[@]}" ${VELMIRA_CMAKE_FLAGS:-} \
     >"$build/configure.log" 2>&1; then

@@ -13,6 +13,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -241,13 +242,25 @@ def sourceFiles():
 
 def compilerCache():
     """The environment that points the package's build at the build tree's compiler cache, where
-    build.sh compiled the same sources with the package's flags; empty without one."""
+    build.sh compiled the same sources with the package's flags; empty without one. The package
+    takes the build tree's launcher whole: it also sets the environment that ccache hashes."""
     with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
         launcher = re.search(r"^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=(.*)$", f.read(), re.M)
-    cache = re.search(r"(?:^|;)CCACHE_DIR=([^;]+)", launcher.group(1)) if launcher else None
-    if not cache or shutil.which("ccache") is None:
+    if not launcher or not re.search(r"(?:^|;)CCACHE_DIR=[^;]+", launcher.group(1)) or shutil.which("ccache") is None:
         return {}
-    return {"CMAKE_CXX_COMPILER_LAUNCHER": "ccache", "CCACHE_DIR": cache.group(1)}
+    return {"CMAKE_CXX_COMPILER_LAUNCHER": launcher.group(1)}
+
+
+def cacheCounts(cache):
+    """ccache's hits and misses so far in the build tree's cache; (0, 0) without one."""
+    folder = re.search(r"(?:^|;)CCACHE_DIR=([^;]+)", cache.get("CMAKE_CXX_COMPILER_LAUNCHER", ""))
+    if not folder:
+        return (0, 0)
+    stats = dict(line.split("\t", 1) for line in
+                 run(["ccache", "--print-stats"], env=dict(os.environ, CCACHE_DIR=folder.group(1))).splitlines()
+                 if "\t" in line)
+    count = lambda name: int(stats.get(name, "0"))
+    return (count("direct_cache_hit") + count("preprocessed_cache_hit"), count("cache_miss"))
 
 
 def builtPackage():
@@ -278,9 +291,17 @@ def builtPackage():
         target = os.path.join(source, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(os.path.join(SOURCE_DIR, name), target, follow_symlinks=False)
-    env = dict(os.environ, DEB_BUILD_PROFILES="nocheck", **compilerCache())
+    cache = compilerCache()
+    env = dict(os.environ, DEB_BUILD_PROFILES="nocheck", **cache)
     env.pop("DEB_BUILD_OPTIONS", None)
+    before = cacheCounts(cache)
     log = run(["dpkg-buildpackage", "-us", "-uc", f"-j{os.cpu_count() or 1}"], cwd=source, env=env)
+    if cache:
+        # Said, not checked: a miss only costs time, and a -Werror build tree compiles with other
+        # flags than the package's.
+        hits, misses = (after - first for after, first in zip(cacheCounts(cache), before))
+        log += f"\nThe package's build: {hits} of {hits + misses} compiles from the build tree's cache.\n"
+        print(log.splitlines()[-1], file=sys.stderr)
     with open(os.path.join(work, "build.log"), "w", encoding="utf-8") as f:
         f.write(log)
     changes = glob.glob(os.path.join(work, "velmira_*.changes"))
