@@ -295,6 +295,12 @@ void TestHostile::endsWithItsMessage()
     const Case c = cases().at(index);
     if (!c.wrapper.isEmpty() && QProcess::execute(c.wrapper.first(), {QStringLiteral("-Urm"), QStringLiteral("true")}) != 0)
         QSKIP("needs user namespaces (unshare -Urm) to take /proc away");
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer finds the main thread's stack in /proc/self/maps; without it, every
+    // exception leaves the stack poisoned and the next call is reported as an overflow.
+    if (!c.wrapper.isEmpty())
+        QSKIP("AddressSanitizer needs /proc");
+#endif
     QTemporaryDir root;
     // Byte names are beyond QDir; rm takes them as they are.
     const auto removeRoot = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root.path()}); });
