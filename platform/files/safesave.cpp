@@ -40,16 +40,12 @@ QByteArray folderOf(const QByteArray &path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// Whether a link (its lstat) in folder may be followed for a write, a replacement or a removal:
-// the kernel's rule for links in a shared folder, applied everywhere. A link of the player's,
-// or of the folder's owner, is theirs to point; another user's link may point at a file the
-// player never meant to give, and is only read through.
-bool mayWriteThroughLink(const struct stat &link, const QByteArray &folder)
+// Whether a link may be followed for a write, a replacement or a removal: only a link of the
+// player's or of root's. Another user's link, even in a folder of that user's, may point at a
+// file of the player's that its owner could never touch; it is only read through.
+bool mayWriteThroughLink(const struct stat &link)
 {
-    if (link.st_uid == ::geteuid())
-        return true;
-    struct stat dir;
-    return ::stat(folder.constData(), &dir) == 0 && link.st_uid == dir.st_uid;
+    return link.st_uid == ::geteuid() || link.st_uid == 0;
 }
 
 // The file a path names once every symbolic link on its last component is followed; the file
@@ -64,7 +60,7 @@ QByteArray linkTarget(const QByteArray &path, const QString &shownName, bool *fo
         struct stat st;
         if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
-        if (foreign && !mayWriteThroughLink(st, folderOf(current)))
+        if (foreign && !mayWriteThroughLink(st))
             *foreign = true;
         QByteArray target(4096, '\0');
         const ssize_t n = ::readlink(current.constData(), target.data(), target.size());
