@@ -1,7 +1,8 @@
 # test_hostile.py: the built program with a play folder or a temporary folder that is odd,
 # damaged or hostile: each start-up case ends with one box and exit code 1 instead of a hang,
 # and leaves the play folder as it was. (The boxes' texts are checked by the window test
-# tst_hostile; here the real program shows that nothing hangs.)
+# tst_hostile; here the real program shows that nothing hangs.) And root's game while another
+# user does what that user may: swaps the extraction folder, plants links, owns the play folder.
 import os
 import pwd
 import shutil
