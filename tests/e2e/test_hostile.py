@@ -316,6 +316,8 @@ class AnotherUserTest(GameTestCase):
         """Two play folders' trv.ini link to one file. Game A's save is held half-way (its fsync
         delayed); game B starts meanwhile: B's start-up sweep leaves A's temporary, and A's save
         ends well. A temporary that another program holds open is left too."""
+        if shutil.which("strace") is None:
+            self.skipTest("needs strace to hold a save half-way")
         shared = os.path.join(self.rootOnly, "trv.ini")
         with open(shared, "wb") as f:
             f.write(settingsText(sound="off", difficulty=1))
