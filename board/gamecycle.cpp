@@ -6,7 +6,6 @@
 #include "app/levels.h"
 #include "pack/pack.h"
 #include "platform/clock/timetext.h"
-#include "platform/files/regularfile.h"
 #include "platform/pictures/jpeg.h"
 #include "platform/ui/picturebox.h"
 #include "store/dlgwin.h"
@@ -65,8 +64,8 @@ void TfrmLog::Init()
         const QString path = Unpack(member);
         PictureBox *slot = centerSlots[i - 1];
         // A damaged picture is named as the pack's member, not by the private folder's path.
-        slot->setPicture(decodeJpeg(readWholeFile(path), member));
-        QFile::remove(path);
+        slot->setPicture(decodeJpeg(readMember(path), member));
+        removeMember(path);
         setSlotHeight(slot, slot->picture().height());
     }
 }

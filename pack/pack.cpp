@@ -241,9 +241,26 @@ void closePack()
     setFolderAlias(QString(), {});
 }
 
+namespace {
+
+// The entry name of a path that Unpack returned: the path's last part.
+QByteArray memberName(const QString &path)
+{
+    return QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+} // namespace
+
+QByteArray readMember(const QString &path, qint64 maxBytes)
+{
+    if (extractDirFd < 0)
+        throw IoError::forFile(QStringLiteral("A fájl nem nyitható meg"), path, ENOENT);
+    return readWholeFileAt(extractDirFd, memberName(path), path, maxBytes);
+}
+
 void removeMember(const QString &path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    if (extractDirFd >= 0 && ::unlinkat(extractDirFd, memberName(path).constData(), 0) != 0 && errno != ENOENT)
         throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), path, errno);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pack/packlayout.h"
+#include "platform/files/regularfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,16 +22,24 @@ constexpr int maxResEntries = 20;
 
 // Opens both pack files (each missing one is a stop with its message) and reads the index.
 void openPack();
-// Removes the extraction directory; the end of the process. Its folder is made anew by the
-// next extraction when a cleaner of the temporary folder took it away.
+// Closes the pack files and removes the extraction folder: its member files through its
+// descriptor, then its name, but only while that name still holds this folder. A folder that
+// holds anything but member files of ours is left whole. Unpack needs openPack again after it.
 void closePack();
 
 // Extracts the member into a member file named after it and returns its path; the caller
-// uses and deletes it. A member not in the index is a stop; I/O failures throw IoError.
+// reads it with readMember and deletes it with removeMember. A member not in the index is a
+// stop; I/O failures throw IoError.
 QString Unpack(const QString &member);
 
-// Deletes a member file that Unpack made. Nothing is flushed: the file is a scratch copy in
-// the private directory, which goes at exit anyway. A file already gone is no error.
+// The bytes of a member file that Unpack made (its path as Unpack returned it), read through
+// the extraction folder's descriptor: another user who renames the folder or puts a link in its
+// place cannot redirect the read. A file beyond maxBytes throws FileTooLargeError.
+QByteArray readMember(const QString &path, qint64 maxBytes = maxWholeFileSize);
+
+// Deletes a member file that Unpack made, through the folder's descriptor as readMember reads
+// it. Nothing is flushed: the file is a scratch copy in the private directory, which goes at
+// exit anyway. A file already gone is no error.
 void removeMember(const QString &path);
 
 // The directory member files go to (made by openPack), decoded for reading.

@@ -4,18 +4,24 @@
 #include "app/frmlog.h"
 #include "app/gamestate.h"
 #include "pack/pack.h"
+#include "platform/files/ioerror.h"
 #include "platform/sound/sound.h"
 
 #include <QAction>
-#include <QFile>
 
 void play(const QString &name)
 {
     if (GameState.soundOn == 0)
         return;
     const QString path = Unpack(name);
-    sndPlaySoundA(QFile::encodeName(path).constData(), SND_NOSTOP);
+    // A member that cannot be read plays nothing, as a damaged wave plays nothing.
+    QByteArray data;
+    try {
+        data = readMember(path, maxWaveFileBytes);
+    } catch (const IoError &) {
+    }
     removeMember(path);
+    playWaveBytes(data);
 }
 
 void TfrmLog::Be1Click()

@@ -34,6 +34,8 @@ tests=(
   x11-session-utils x11-xserver-utils
   # A headless Wayland compositor and Qt's Wayland plug-in for the display loss test.
   weston qt6-wayland
+  # e2e.hostile holds one game's save half-way (its fsync delayed) while a second game starts
+  strace
 )
 fuzz=(clang libclang-rt-14-dev)
 case $set in

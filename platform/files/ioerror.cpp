@@ -103,6 +103,25 @@ qsizetype utf8SequenceLength(QByteArrayView text)
     return 0;
 }
 
+// The character of a well-formed UTF-8 sequence of two to four bytes.
+char32_t codePoint(QByteArrayView sequence)
+{
+    const auto at = [&](qsizetype i) { return char32_t(static_cast<unsigned char>(sequence[i])); };
+    char32_t c = at(0) & (0x7f >> sequence.size());
+    for (qsizetype i = 1; i < sequence.size(); ++i)
+        c = (c << 6) | (at(i) & 0x3f);
+    return c;
+}
+
+// The characters beyond ASCII that change how the text around them reads: the C1 controls,
+// and the bidirectional marks, embeddings, overrides and isolates, which can mirror or reorder
+// the rest of a line.
+bool changesReading(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e)
+           || (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
 
 QString readablePath(QByteArrayView path)
@@ -114,13 +133,21 @@ QString readablePath(QByteArrayView path)
         const qsizetype length = utf8SequenceLength(path.sliced(i));
         const auto byte = static_cast<unsigned char>(path[i]);
         // A backslash is escaped too, so that "\xe9" in a name cannot pass for the byte.
-        if (length > 0 && byte != '\\' && byte >= 0x20 && byte != 0x7f) {
+        const bool plainByte = length == 1 && byte != '\\' && byte >= 0x20 && byte != 0x7f;
+        const char32_t character = length > 1 ? codePoint(path.sliced(i, length)) : 0;
+        if (plainByte || (length > 1 && !changesReading(character))) {
             i += length;
             continue;
         }
         shown += QString::fromUtf8(path.sliced(plainFrom, i - plainFrom));
-        shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
-        plainFrom = ++i;
+        if (length > 1) {
+            shown += QStringLiteral("\\u{%1}").arg(uint(character), 0, 16);
+            i += length;
+        } else {
+            shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+            ++i;
+        }
+        plainFrom = i;
     }
     shown += QString::fromUtf8(path.sliced(plainFrom));
     return shown;

@@ -34,8 +34,9 @@ constexpr int notRegularFile = -1;
 IoError openError(const QString &what, const QString &fileName, int error);
 
 // Bytes as a person can read them (a path, a line of a file): UTF-8 as its characters, every
-// other byte and every control character as \xHH (a folder name from an old Latin-2 archive, a
-// NUL), so that no two paths read the same and a message is never cut short.
+// other byte and every C0 control as \xHH (a folder name from an old Latin-2 archive, a NUL),
+// and the C1 controls and bidirectional controls as \u{HHHH}, so that no two paths read the same,
+// a message is never cut short and no part of it is mirrored or hidden.
 QString readablePath(QByteArrayView path);
 
 // A folder that the game hands out under another path (through /proc/self/fd, where its real

@@ -69,11 +69,10 @@ void openForReading(QFile &file, const QString &what)
         throw openError(what, file.fileName(), error);
 }
 
-QByteArray readWholeFile(const QString &path, qint64 maxBytes)
+namespace {
+
+QByteArray readOpenFile(QFile &file, const QString &path, qint64 maxBytes)
 {
-    QFile file;
-    if (const int error = openRegularFile(file, path, QIODevice::ReadOnly); error != 0)
-        throw openError(QStringLiteral("A fájl nem nyitható meg"), path, error);
     const auto tooLarge = [&] {
         return FileTooLargeError(QStringLiteral("A fájl túl nagy: %1 (%2 MB fölött)").arg(path).arg(maxBytes >> 20));
     };
@@ -108,4 +107,38 @@ QByteArray readWholeFile(const QString &path, qint64 maxBytes)
             throw tooLarge();
     }
     return data;
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+    if (const int error = openRegularFile(file, path, QIODevice::ReadOnly); error != 0)
+        throw openError(QStringLiteral("A fájl nem nyitható meg"), path, error);
+    return readOpenFile(file, path, maxBytes);
+}
+
+QByteArray readWholeFileAt(int dirFd, const QByteArray &name, const QString &shownPath, qint64 maxBytes)
+{
+    int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int error = fd < 0 ? (errno == ELOOP ? notRegularFile : errno) : 0;
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) != 0)
+        error = errno;
+    else if (fd >= 0 && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : notRegularFile;
+    if (fd >= 0 && error != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        error = error ? error : EIO;
+        throw openError(QStringLiteral("A fájl nem nyitható meg"), shownPath, error);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return readOpenFile(file, shownPath, maxBytes);
 }

@@ -29,3 +29,7 @@ constexpr qint64 maxWholeFileSize = 64 << 20;
 // Reads a whole regular file; throws IoError when it cannot be opened or read, or when it is
 // larger than maxBytes.
 QByteArray readWholeFile(const QString &path, qint64 maxBytes = maxWholeFileSize);
+// The same for the entry name of the folder open as dirFd, a link never followed; errors name
+// the file as shownPath.
+QByteArray readWholeFileAt(int dirFd, const QByteArray &name, const QString &shownPath,
+                           qint64 maxBytes = maxWholeFileSize);

@@ -164,7 +164,12 @@ bool sndPlaySoundA(const char *path, unsigned flags)
 {
     (void)flags; // SND_NOSTOP always holds: see SoundPlayer
     const std::optional<QByteArray> data = readWaveFile(path);
-    const std::optional<Wave> wave = data ? loadWave(*data) : std::nullopt;
+    return data && playWaveBytes(*data);
+}
+
+bool playWaveBytes(const QByteArray &data)
+{
+    const std::optional<Wave> wave = data.size() <= maxWaveFileBytes ? loadWave(data) : std::nullopt;
     if (!wave || wave->samples.empty())
         return false;
     SoundPlayer *p = player(true);

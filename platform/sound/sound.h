@@ -3,6 +3,8 @@
 
 #include "platform/sound/wave.h" // what sndPlaySoundA plays: a test reads a sound as the game plays it
 
+#include <QByteArray>
+
 class SoundPlayer;
 
 constexpr unsigned SND_NOSTOP = 0x0010;
@@ -14,6 +16,9 @@ constexpr unsigned SND_NOSTOP = 0x0010;
 // cut off (SND_NOSTOP). No device or damaged wave data: nothing is played. The result says
 // whether the sound played.
 bool sndPlaySoundA(const char *path, unsigned flags);
+// The same for a wave file's bytes, read by the caller (a member through its folder's
+// descriptor).
+bool playWaveBytes(const QByteArray &data);
 
 // The player behind sndPlaySoundA; null until the first sound, or without SDL audio.
 const SoundPlayer *gameSoundPlayer();

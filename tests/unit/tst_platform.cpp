@@ -21,8 +21,13 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <jpeglib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestPlatform : public QObject
 {
@@ -39,6 +44,9 @@ private slots:
     void recordsStopAtPartialRecord();
     void atomicWriteKeepsModeAndRefusesProtected();
     void staleSaveTemporariesGoWhereverASaveWrites();
+    void sweepLeavesTemporariesHeldOpen();
+    void anotherUsersLinkIsOnlyReadThrough();
+    void replacedFileKeepsItsOwner();
     void jpegGarbageIsAnIoError();
     void jpegColoursLandInTheirChannels();
     void jpegFailureReasonsAreHungarian_data();
@@ -134,6 +142,15 @@ void TestPlatform::readablePaths_data()
     QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUtf8("\xF0\x9F\x98\x80");
     QTest::newRow("control bytes") << QByteArray("a\0b\nc\x7f", 6) << QStringLiteral("a\\x00b\\x0ac\\x7f");
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\\xf4\\x90\\x80\\x80");
+    // What reorders, mirrors or hides the rest of a line: C1 controls and the bidi controls.
+    QTest::newRow("right-to-left override") << QByteArray("1\xE2\x80\xAE" "abc") << QStringLiteral("1\\u{202e}abc");
+    QTest::newRow("embeddings and pop") << QByteArray("\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD")
+                                        << QStringLiteral("\\u{202a}\\u{202b}\\u{202c}\\u{202d}");
+    QTest::newRow("isolates") << QByteArray("\xE2\x81\xA6\xE2\x81\xA9") << QStringLiteral("\\u{2066}\\u{2069}");
+    QTest::newRow("marks") << QByteArray("\xE2\x80\x8F\xD8\x9C") << QStringLiteral("\\u{200f}\\u{61c}");
+    QTest::newRow("C1 controls") << QByteArray("a\xC2\x85\xC2\x9B" "b\xC2\x80") << QStringLiteral("a\\u{85}\\u{9b}b\\u{80}");
+    QTest::newRow("neighbours stay") << QByteArray("\xC2\xA0\xE2\x80\xA9\xE2\x81\xAA\xE2\x80\x94")
+                                     << QString::fromUtf8("\xC2\xA0\xE2\x80\xA9\xE2\x81\xAA\xE2\x80\x94");
 }
 
 void TestPlatform::readablePaths()
@@ -242,6 +259,125 @@ void TestPlatform::staleSaveTemporariesGoWhereverASaveWrites()
         QVERIFY2(QFileInfo::exists(name), qPrintable(name));
     QVERIFY(QFileInfo(store + "/.beallitas.Lnk123").isSymLink());
     QCOMPARE(readWholeFile(path), QByteArray("settings"));
+}
+
+void TestPlatform::sweepLeavesTemporariesHeldOpen()
+{
+    // Another program writes a temporary of the same name pattern: open, or open and locked.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trv.ini"));
+    const QByteArray held = QFile::encodeName(dir.filePath(QStringLiteral(".trv.ini.Held01")));
+    const QByteArray locked = QFile::encodeName(dir.filePath(QStringLiteral(".trv.ini.Lock01")));
+    const QByteArray left = QFile::encodeName(dir.filePath(QStringLiteral(".trv.ini.Left01")));
+    const int heldFd = ::open(held.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int lockedFd = ::open(locked.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(heldFd >= 0 && lockedFd >= 0 && ::flock(lockedFd, LOCK_EX) == 0);
+    ::close(::open(left.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    removeStaleTemporariesOf(path);
+    QVERIFY(::access(held.constData(), F_OK) == 0);
+    QVERIFY(::access(locked.constData(), F_OK) == 0);
+    QVERIFY(::access(left.constData(), F_OK) != 0);
+    ::close(heldFd);
+    ::close(lockedFd);
+    removeStaleTemporariesOf(path);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+} // namespace
+
+void TestPlatform::anotherUsersLinkIsOnlyReadThrough()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to give a link to another user");
+    // The player's folder holds links to the player's files elsewhere; some made by another user.
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("store"));
+    QVERIFY(QDir().mkdir(store));
+    struct Case
+    {
+        const char *name;
+        uid_t linkOwner;
+        bool remove;
+        bool followed;
+    };
+    for (const Case &c : {Case{"trv.ini", nobody, false, false}, Case{"eredm.dat", nobody, true, false},
+                          Case{"own.ini", 0, false, true}, Case{"own.dat", 0, true, true}}) {
+        const QString target = store + QLatin1Char('/') + QLatin1String(c.name);
+        const QString link = dir.filePath(QLatin1String(c.name));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner) == 0);
+        const QByteArray before("player's");
+        writeFileAtomically(target, before);
+        const QByteArray stale = QFile::encodeName(store + QStringLiteral("/.%1.Stale1").arg(QLatin1String(c.name)));
+        ::close(::open(stale.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        QString error;
+        try {
+            if (c.remove)
+                removeFileIfExists(link);
+            else
+                writeFileAtomically(link, "new");
+        } catch (const IoError &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        removeStaleTemporariesOf(link);
+        if (c.followed) {
+            QCOMPARE(error, QString());
+            QCOMPARE(QFileInfo::exists(target), !c.remove);
+            QVERIFY(::access(stale.constData(), F_OK) != 0);
+        } else {
+            QVERIFY2(error.contains(QLatin1String(c.name)) && error.contains(QStringLiteral("másik felhasználó")),
+                     qPrintable(error));
+            QCOMPARE(readWholeFile(target), before);
+            QVERIFY(::access(stale.constData(), F_OK) == 0); // no save of ours writes there
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+        // Reading through it is as before.
+        if (QFileInfo::exists(target))
+            QVERIFY(!readWholeFile(link).isEmpty());
+    }
+}
+
+void TestPlatform::replacedFileKeepsItsOwner()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to give a file to another user");
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+    const QString path = dir.filePath(QStringLiteral("trv.ini"));
+    const QByteArray name = QFile::encodeName(path);
+    const auto ownerOf = [&name] {
+        struct stat st;
+        return ::stat(name.constData(), &st) == 0 ? QList<uint>{st.st_uid, st.st_gid, st.st_mode & 07777} : QList<uint>{};
+    };
+    // Root saves a player's file: it stays the player's.
+    writeFileAtomically(path, "player's");
+    QVERIFY(::chown(name.constData(), nobody, nobody) == 0 && ::chmod(name.constData(), 0640) == 0);
+    writeFileAtomically(path, "root's save");
+    QCOMPARE(ownerOf(), (QList<uint>{nobody, nobody, 0640}));
+    QCOMPARE(readWholeFile(path), QByteArray("root's save"));
+
+    // A user who may write another's file but not give a file to its owner: it keeps its owner.
+    QVERIFY(::chown(name.constData(), 0, 0) == 0 && ::chmod(name.constData(), 0666) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        bool ok = ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0
+                  && ::setresuid(nobody, nobody, nobody) == 0;
+        try {
+            writeFileAtomically(path, "nobody's save");
+        } catch (const IoError &) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(ownerOf(), (QList<uint>{0, 0, 0666}));
+    QCOMPARE(readWholeFile(path), QByteArray("nobody's save"));
 }
 
 void TestPlatform::jpegGarbageIsAnIoError()
