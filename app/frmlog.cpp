@@ -215,7 +215,8 @@ void TfrmLog::FormCreate()
     openPack();
     loadSettings();
     GameState.gameRunning = 1;
-    loadResults();
+    if (const QString message = loadResults(); !message.isEmpty())
+        showErrorBox(message);
     Init();
 }
 

@@ -10,13 +10,11 @@
 #include <memory>
 
 class QAction;
-class QActionGroup;
 class QFile;
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QMenu;
-class QTimer;
 class PictureBox;
 class TextReader;
 struct BackgroundColour;

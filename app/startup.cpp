@@ -110,7 +110,8 @@ void answerSessionRequest(QSessionManager &manager)
         manager.setRestartHint(QSessionManager::RestartNever);
     } else {
         // A restored client is started by chdir(CurrentDirectory) and execvp(Program,
-        // RestartCommand); Qt sets Program to the name the game was started by.
+        // RestartCommand). Qt's Program would be the name the game was started by, which need
+        // not lead back to it; both are set here to the program's absolute path.
         manager.setManagerProperty(QStringLiteral("CurrentDirectory"), restart.folder);
         manager.setManagerProperty(QStringLiteral("Program"), restart.command.first());
         manager.setRestartCommand(restart.command);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the package's autopkgtest (debian/tests) against broken copies of a built .deb, one fault
-# each, and shows that each fails, how soon, and for what reason. Each copy is installed with apt
-# and purged after its run, so it needs root (or sudo) and a machine without velmira installed.
+# each, and shows that each fails for its own reason, and how soon. Each copy is installed with
+# apt and purged after its run, so it needs root (or sudo) and a machine without velmira
+# installed. With VELMIRA_BROKEN_ARTIFACTS set, each fault's autopkgtest artifacts (the screen
+# at the failure) are kept in a folder of that name under it.
 # Usage: scripts/brokenpackage.sh [velmira .deb] [fault...]
 #   default .deb: build/deb/velmira_*.deb (the package test's build); faults: all of them.
 set -euo pipefail
@@ -11,7 +13,8 @@ deb=${1:-$(ls "$root"/build/deb/velmira_*.deb 2>/dev/null | head -n 1)}
 deb=$(realpath "$deb")
 shift $(($# ? 1 : 0))
 faults=("$@")
-((${#faults[@]})) || faults=(help-missing pack-missing index-dangling launcher-folder error-box)
+((${#faults[@]})) || faults=(help-missing pack-missing index-dangling launcher-folder error-box pack-half
+  icons-missing entry-missing)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600)
@@ -51,7 +54,25 @@ kept = b"".join(r for r in records if not r.startswith(b"3.jpg\0"))
 assert len(kept) < len(index)
 open(sys.argv[1], "wb").write(kept)
 EOF
+    # The board shows; the first move reads its click from past the pack's end.
+    pack-half) truncate -s $(($(stat -c %s "$share/trvres.pak") / 2)) "$share/trvres.pak" ;;
+    icons-missing) rm -r "$tree/usr/share/icons" ;;
+    entry-missing) rm "$tree/usr/share/applications/io.velmira.velmira.desktop" ;;
     *) echo "brokenpackage: no fault named $2" >&2; return 1 ;;
+  esac
+}
+
+# What the test must say for each fault: its own reason, not one that any fault would give.
+reasonOf() {
+  case $1 in
+    help-missing) echo '/usr/share/velmira/tarvohelp.hlp is missing' ;;
+    pack-missing) echo '/usr/share/velmira/trvres.pak is missing' ;;
+    index-dangling) echo '/usr/share/velmira/trvres.idx is a dangling link' ;;
+    launcher-folder) echo 'the game runs in /tmp, not in the player.s folder' ;;
+    error-box) echo 'an error box at the start: .*3\.jpg' ;;
+    pack-half) echo 'an error box after the keys 2 and 1: .*klikk\.wav' ;;
+    icons-missing) echo '/usr/share/icons/hicolor/16x16/apps/velmira\.png is missing' ;;
+    entry-missing) echo '/usr/share/applications/io\.velmira\.velmira\.desktop is missing' ;;
   esac
 }
 
@@ -70,9 +91,16 @@ for fault in "${faults[@]}"; do
   own=$(sed -n 's/^autopkgtest \[\([0-9:]*\)\]: test play: \(\[-*\|-*\]\)$/\1/p' "$work/test.log" |
     while read -r t; do date -d "$t" +%s; done | paste -sd ' ' | awk 'NF == 2 {print $2 - $1 " s"}')
   "${apt[@]}" purge velmira >/dev/null 2>&1
-  reason=$(grep -m 3 '^play: ' "$work/test.log" | paste -sd '|' || true)
+  if [ -n "${VELMIRA_BROKEN_ARTIFACTS:-}" ] && [ -d "$work/out/artifacts" ]; then
+    mkdir -p "$VELMIRA_BROKEN_ARTIFACTS/$fault"
+    cp -a "$work/out/artifacts/." "$VELMIRA_BROKEN_ARTIFACTS/$fault/"
+  fi
+  reason=$(grep '^play: ' "$work/test.log" | awk '!seen[$0]++' | head -n 3 | paste -sd '|' || true)
   if [ "$status" -eq 0 ]; then
     echo "UNSEEN  $fault: the autopkgtest passed (the test ${own:-?}, with autopkgtest's set-up $took s)"
+    unseen=$((unseen + 1))
+  elif ! grep -q -m 1 -E "^play: $(reasonOf "$fault")" "$work/test.log"; then
+    echo "WRONG   $fault: the test failed after ${own:-?}, but not with its own reason ($(reasonOf "$fault")): ${reason:-no reason given}"
     unseen=$((unseen + 1))
   else
     echo "failed  $fault: the test failed after ${own:-?} (with autopkgtest's set-up $took s): ${reason:-no reason given}"

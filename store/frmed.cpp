@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
@@ -83,7 +84,10 @@ void TfrmED::BitBtn1Click()
 {
     // The game as it was played: the level it was laid out with, whatever the menu has ticked
     // since, and the time the completion dialog showed.
-    appendResult(makeResult(Edit1->text(), timeText(frmLog->elapsed), GameState.moveCount, frmLog->gameDifficulty));
+    const QString refusal = appendResult(
+        makeResult(Edit1->text(), timeText(frmLog->elapsed), GameState.moveCount, frmLog->gameDifficulty));
+    if (!refusal.isEmpty())
+        QMessageBox::warning(nullptr, application ? application->title : QString(), refusal);
     hide();
     done(QDialog::Accepted);
     resultsWindow()->exec();

@@ -5,7 +5,6 @@
 #include "platform/files/cp1250.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
-#include "store/dlgwin.h"
 #include "store/results.h"
 
 #include <QHeaderView>

@@ -7,10 +7,8 @@
 #include "platform/files/recordfile.h"
 #include "platform/files/regularfile.h"
 #include "platform/files/safesave.h"
-#include "platform/ui/application.h"
 
 #include <QFile>
-#include <QMessageBox>
 
 #include <cstring>
 
@@ -34,14 +32,15 @@ void setField(char (&field)[N], const QByteArray &bytes)
     std::memcpy(field, bytes.constData(), N);
 }
 
-void keepFileAndTell(const QString &reason)
+// What the window tells the player of a file kept as it is: the reason, then what follows.
+QString keepFileAndReport(const QString &reason)
 {
     keepFile = true;
-    showErrorBox(QStringLiteral("%1\n\nAz \"eredm.dat\" fájl változatlanul megmarad: a játék ebben a futásban "
-                                "nem írja felül és nem törli, így az ebben a futásban elért eredmények nem "
-                                "kerülnek bele.\nÚj eredménytábla kezdéséhez a játék bezárása után nevezze át "
-                                "vagy törölje le az \"eredm.dat\" fájlt.")
-                     .arg(reason));
+    return QStringLiteral("%1\n\nAz \"eredm.dat\" fájl változatlanul megmarad: a játék ebben a futásban "
+                          "nem írja felül és nem törli, így az ebben a futásban elért eredmények nem "
+                          "kerülnek bele.\nÚj eredménytábla kezdéséhez a játék bezárása után nevezze át "
+                          "vagy törölje le az \"eredm.dat\" fájlt.")
+        .arg(reason);
 }
 
 } // namespace
@@ -95,18 +94,19 @@ void readResults(QIODevice &file, const QString &name, std::array<ResultRec, max
     });
 }
 
-void loadResults()
+QString loadResults()
 {
     resetResults();
     QFile file(resultsFileName);
     if (!file.exists())
-        return;
+        return {};
     try {
         openForReading(file, QStringLiteral("Az eredmények fájlja nem olvasható"));
         readResults(file, resultsFileName, results, resultCount);
     } catch (const IoError &e) {
-        keepFileAndTell(QString::fromUtf8(e.what()));
+        return keepFileAndReport(QString::fromUtf8(e.what()));
     }
+    return {};
 }
 
 void saveResults()
@@ -119,18 +119,15 @@ void saveResults()
         writeFileAtomically(resultsFileName, encodeResults());
 }
 
-bool appendResult(const ResultRec &record)
+QString appendResult(const ResultRec &record)
 {
-    if (resultCount >= maxResults) {
-        QMessageBox::warning(nullptr, application ? application->title : QString(),
-                             QStringLiteral("Az eredménytábla megtelt (%1 eredmény), ez az eredmény nem "
-                                            "került be. Régebbi eredmények törölhetők az Eredmények "
-                                            "ablakban.").arg(maxResults));
-        return false;
-    }
+    if (resultCount >= maxResults)
+        return QStringLiteral("Az eredménytábla megtelt (%1 eredmény), ez az eredmény nem "
+                              "került be. Régebbi eredmények törölhetők az Eredmények "
+                              "ablakban.").arg(maxResults);
     results[resultCount] = record;
     ++resultCount;
-    return true;
+    return {};
 }
 
 void deleteResult(int row)

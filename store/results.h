@@ -41,13 +41,14 @@ QByteArray encodeResults();
 // before it stay.
 void readResults(QIODevice &file, const QString &name, std::array<ResultRec, maxResults> &table, qint32 &count);
 // Loads the file when it exists. A file that cannot be loaded whole (unreadable, a trailing
-// partial record, more than 200 records) is reported once and kept as it is: no save of this
-// run will replace or remove it.
-void loadResults();
+// partial record, more than 200 records) is kept as it is: no save of this run will replace or
+// remove it. Returns what the window tells the player of such a file, empty otherwise.
+QString loadResults();
 // Writes the table, or removes the file when the table is empty; atomic.
 void saveResults();
-// Adds a record at the end; a full table refuses it with a message.
-bool appendResult(const ResultRec &record);
+// Adds a record at the end and returns empty; a full table refuses it and returns what the
+// window tells the player.
+QString appendResult(const ResultRec &record);
 // row: 1..resultCount removes that record, resultCount + 1 (the blank row) the last one.
 void deleteResult(int row);
 

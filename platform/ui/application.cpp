@@ -1,4 +1,6 @@
-// application.cpp: the application object, the guard, the error box and the stop.
+// application.cpp: the application object, the guard, the error box and the stop; the end signals
+// (SIGTERM, SIGHUP, SIGINT), which end the session, and the watch for a lost display, which runs
+// its hook and exits.
 #include "platform/ui/application.h"
 
 #include <QApplication>

@@ -109,7 +109,8 @@ class DesktopTest(GameTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls._install = tempfile.TemporaryDirectory(prefix="velmira-e2e-install-")
-        cls.prefix = os.path.join(cls._install.name, "prefix")
+        # Under usr/, as a root for the package test's check of the installed files.
+        cls.prefix = os.path.join(cls._install.name, "usr")
         subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", cls.prefix], check=True,
                        stdout=subprocess.DEVNULL)
         cls.share = os.path.join(cls.prefix, "share")
@@ -158,6 +159,31 @@ class DesktopTest(GameTestCase):
         for name in PACK:
             self.assertTrue(filecmp.cmp(os.path.join(self.share, "velmira", name),
                                         os.path.join(harness.PLAY_DIR, name), shallow=False), name)
+        # The package test's first step passes on the install tree.
+        check = subprocess.run([os.path.join(SOURCE_DIR, "debian", "tests", "installed-files"), self._install.name],
+                               capture_output=True, text=True)
+        self.assertEqual((check.returncode, check.stderr), (0, ""))
+
+    def test_manualNamesEveryShortcut(self):
+        # The menus' shortcuts as the sources give them to Qt, and the keys of keyboard play:
+        # the installed manual's sections on keys name each of them, and no other. A range
+        # "Ctrl+F1 .. Ctrl+F5" names every key in it.
+        menus = ""
+        for name in ("app/menu.cpp", "app/levels.h"):
+            with open(os.path.join(SOURCE_DIR, name), encoding="utf-8") as f:
+                menus += f.read()
+        modifier = {"": "", "CTRL": "Ctrl+", "SHIFT": "Shift+"}
+        keys = {modifier[m] + k for m, k in re.findall(r"(?:Qt::(CTRL|SHIFT) \| )?Qt::Key_(\w+)", menus)}
+        self.assertEqual(len(keys), 22, keys)
+        keys |= {"0", "1", "2", "3", "Escape"}
+        page = run(["man", "-P", "cat", "-l", os.path.join(self.share, "man", "man6", "velmira.6")],
+                   env=dict(os.environ, MANWIDTH="400", LC_ALL="C.UTF-8"))
+        page = " ".join(page.split())
+        page = page[page.index("Keyboard play"):page.index("ENVIRONMENT")]
+        named = set(re.findall(r"(?<![\w+])(?:(?:(?:Ctrl|Shift)\+)?F\d+|(?:Ctrl|Shift)\+[A-Z]|[0-3]|Escape)\b(?!\+)", page))
+        for prefix, first, last in re.findall(r"\b((?:Ctrl|Shift)\+)?F(\d+) \.\. \1F(\d+)", page):
+            named |= {f"{prefix}F{n}" for n in range(int(first), int(last) + 1)}
+        self.assertEqual(sorted(named), sorted(keys))
 
     def test_launcherRunsTheGameInThePlayersFolder(self):
         cases = [
