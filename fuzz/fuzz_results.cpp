@@ -1,10 +1,9 @@
 // fuzz_results.cpp: libFuzzer harness of the results file eredm.dat. A whole file goes through
-// loadResults and saveResults; a damaged one through readResults, the read loadResults makes,
-// since loadResults reports it in a modal box (showErrorBox) that has no seam to stand in for it.
+// loadResults and saveResults; a damaged one through loadResults alone, which reports it and
+// keeps the file from every save.
 #include "fuzz/harness.h"
 
 #include "platform/files/cp1250.h"
-#include "platform/files/ioerror.h"
 #include "platform/files/regularfile.h"
 #include "platform/files/safesave.h"
 #include "store/results.h"
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::writeFile(fileName, input);
 
     if (input.size() % recordSize == 0 && wholeRecords <= maxResults) {
-        loadResults();
+        FUZZ_CHECK(loadResults().isEmpty());
         FUZZ_CHECK(!resultsFileKept());
         FUZZ_CHECK(resultCount == wholeRecords);
         FUZZ_CHECK(encodeResults() == input);
@@ -65,15 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(readWholeFile(fileName) == input);
     } else {
         resetResults();
-        QFile file(fileName);
-        FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-        bool reported = false;
-        try {
-            readResults(file, fileName, results, resultCount);
-        } catch (const IoError &) {
-            reported = true;
-        }
-        FUZZ_CHECK(reported);
+        FUZZ_CHECK(!loadResults().isEmpty());
+        FUZZ_CHECK(resultsFileKept());
         FUZZ_CHECK(resultCount == std::min(wholeRecords, maxResults));
         FUZZ_CHECK(encodeResults() == input.left(qsizetype(resultCount) * recordSize));
         checkFieldsShown();
