@@ -306,6 +306,10 @@ class AnotherUserTest(GameTestCase):
         os.chown(self.play, NOBODY, NOBODY)
         game = self.launch()
         game.waitBoard(Board.tower(5))
+        # The old files are held open, so that no new file can be given a freed one's inode.
+        held = [open(self.path(name), "rb") for name in ("trv.ini", "eredm.dat")]
+        for f in held:
+            self.addCleanup(f.close)
         inodes = {name: os.stat(self.path(name)).st_ino for name in ("trv.ini", "eredm.dat")}
         self.quit(game)
         for name in ("trv.ini", "eredm.dat"):
