@@ -91,8 +91,22 @@ QByteArray quietSettings(int difficulty)
     return settingsFile({{"sound", "off"}, {"game_difficulty", QByteArray::number(difficulty)}});
 }
 
+namespace {
+
+// Where the play folders go. A TMPDIR that is not a folder reads as an empty temporary path,
+// and the folder would be made at the root of the file system.
+QString playFolderTemplate()
+{
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty() || !QFileInfo(temp).isDir())
+        qFatal("PlayFolder: TMPDIR (%s) is not a folder", qgetenv("TMPDIR").constData());
+    return temp + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("-XXXXXX");
+}
+
+} // namespace
+
 PlayFolder::PlayFolder()
-    : previous_(QDir::currentPath())
+    : dir_(playFolderTemplate()), previous_(QDir::currentPath())
 {
     if (!dir_.isValid())
         qFatal("PlayFolder: cannot make a folder in %s: %s", qPrintable(QDir::tempPath()), qPrintable(dir_.errorString()));
@@ -161,13 +175,14 @@ QString continueAsOrdinaryUser(QString &error, const QString &programName)
         bases << QStringLiteral("/tmp") << QStringLiteral("/var/tmp");
     QString base;
     for (const QString &b : bases) {
-        if (!root || othersMayPass(b)) {
+        if (!b.isEmpty() && QFileInfo(b).isDir() && (!root || othersMayPass(b))) {
             base = b;
             break;
         }
     }
     if (base.isEmpty()) {
-        error = QStringLiteral("no temporary folder the ordinary user may pass into: %1").arg(bases.join(u", "));
+        error = QStringLiteral("no temporary folder the ordinary user may pass into (TMPDIR %1, /tmp, /var/tmp)")
+                    .arg(QString::fromLocal8Bit(qgetenv("TMPDIR")));
         return {};
     }
     QByteArray folder = QFile::encodeName(base + QStringLiteral("/velmira-user.XXXXXX"));
