@@ -146,7 +146,8 @@ def stop():
         os.killpg(ctest.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
-timer = threading.Timer(limit, stop)
+overdue = threading.Event()
+timer = threading.Timer(limit, lambda: (overdue.set(), stop()))
 timer.start()
 name, culprit = {}, None
 with open(log, "wb") as out:
@@ -166,7 +167,7 @@ with open(log, "wb") as out:
 rc = ctest.wait()
 timer.cancel()
 stop()  # whatever the suite left running
-if timer.finished.is_set() and culprit is None:
+if overdue.is_set() and culprit is None:
     culprit = "?"
     with open(log, "a") as out:
         out.write(f"Timeout: killed after {limit:g} s\n")
