@@ -14,6 +14,9 @@ from harness import CENTRE, PATIENCE, Board, GameTestCase, main, waitFor
 # An exit that waits a while and then goes is caught by a ratio: against the same exit with
 # the server running, the slower of two taken in the same run, one before and one after.
 EXIT_RATIO = 4.0
+# Still a bound on the machine's clock: the first sound into a stopped server is given up after
+# 2 s; SDL itself gives up after more than this, which the test must tell from the game's bound.
+STALL_LIMIT = 10.0
 
 
 def missingPulse():
@@ -142,6 +145,7 @@ class SoundServerTest(GameTestCase):
         try:
             # Old SDL set-ups waited about half a minute for the stopped server, the game frozen;
             # the server stays stopped until the game has ended.
+            started = time.monotonic()
             game.click(game.slotPoint(CENTRE, 5))
             game.key("F7")
             game.key("F10")
@@ -150,6 +154,8 @@ class SoundServerTest(GameTestCase):
             except subprocess.TimeoutExpired:
                 game.fail("server stopped before the first sound: the game did not end while it stayed stopped")
             self.assertEqual(code, 0)
+            self.assertLess(time.monotonic() - started, STALL_LIMIT,
+                            "server stopped before the first sound: the first sound waited on the stopped server")
             self.assertIn(b"sound=off\r\n", self.read("trv.ini"))
             self.assertEqual(self.extractionDirs(), [])
         finally:
