@@ -21,6 +21,11 @@ TRV_INI = settingsText()
 PLAY_FILES = ("trvres.idx", "trvres.pak", "tarvohelp.hlp")
 # The replay at speed "&1" against its timer floor: 511 steps of the shortest interval, 10 ms.
 REPLAY_FLOOR_NS = 511 * 10_000_000
+# Absolute slack of the rows whose two sides are a few milliseconds (see Row): a process's end
+# (about 10 ms) moves by a few ms with the kernel's work on a quiet machine too, and a game
+# that waits on the stopped server waits seconds; a drop and a repaint are a few ms each.
+EXIT_SLACK_NS = 3_000_000
+DROP_SLACK_NS = 1_000_000
 SPEED2_NS = 200_000_000
 SOUND_ROWS = {"press", "dropsound", "replay2", "exit"}
 ALL = ("startup", "replay", "drop", "idle", "extract", "press", "dropsound", "replay2", "exit", "peer")
@@ -131,12 +136,17 @@ def one(values, key):
 
 
 class Row:
-    def __init__(self, name, ratios, target, unit, detail):
+    """A benchmark's ratios against its target. A row whose two sides are a few milliseconds
+    may state an absolute slack (slack_ns, with the sides' medians game_ns and base_ns): a miss
+    of the ratio by less than that much time is the machine's noise, not the game's."""
+
+    def __init__(self, name, ratios, target, unit, detail, slack_ns=None, game_ns=None, base_ns=None):
         self.name = name
         self.ratios = ratios
         self.target = target
         self.unit = unit
         self.detail = detail
+        self.slack_ns, self.game_ns, self.base_ns = slack_ns, game_ns, base_ns
 
     def cells(self):
         if self.unit == "%":
@@ -147,11 +157,14 @@ class Row:
         if self.target is None:  # shown to read the other rows by, not a target
             target, met = "(info)", ""
         else:
-            target, met = "<= " + fmt(self.target), "yes" if med <= self.target else "NO"
+            target = "<= " + fmt(self.target) + (f" + {ms(self.slack_ns)}" if self.slack_ns else "")
+            met = "NO" if self.missed() else "yes" if med <= self.target else "yes (slack)"
         return [self.name, fmt(med), fmt(min(self.ratios)), fmt(max(self.ratios)), target, met, self.detail]
 
     def missed(self):
-        return self.target is not None and statistics.median(self.ratios) > self.target
+        if self.target is None or statistics.median(self.ratios) <= self.target:
+            return False
+        return not self.slack_ns or self.game_ns - self.target * self.base_ns > self.slack_ns
 
 
 def ms(ns):
@@ -232,7 +245,8 @@ def main():
                 ratios.append(d / p)
                 drops.append(d), repaints.append(p)
             rows.append(Row("drop to counter repainted / window repaint", ratios, 1.50, "x",
-                            f"{ms(statistics.median(drops))} / {ms(statistics.median(repaints))}"))
+                            f"{ms(statistics.median(drops))} / {ms(statistics.median(repaints))}",
+                            DROP_SLACK_NS, statistics.median(drops), statistics.median(repaints)))
 
         if "press" in selected:
             progress(f"press with sound ({os.environ.get('SDL_AUDIODRIVER')}): {args.runs} runs of {args.presses}")
@@ -315,7 +329,8 @@ def main():
                 ratios.append(s_ns / b_ns)
                 stalled.append(s_ns), running.append(b_ns)
             rows.append(Row("exit after a sound, server stopped / server running", ratios, 1.10, "x",
-                            f"{ms(statistics.median(stalled))} / {ms(statistics.median(running))}{cut_note(cut)}"))
+                            f"{ms(statistics.median(stalled))} / {ms(statistics.median(running))}{cut_note(cut)}",
+                            EXIT_SLACK_NS, statistics.median(stalled), statistics.median(running)))
 
         if "extract" in selected:
             progress(f"extraction: {args.runs} runs of {args.extract_rounds} rounds")

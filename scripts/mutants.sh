@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # mutants.sh: the fault-injection run. Applies each one-line fault of tests/mutants.txt in turn,
-# rebuilds what the unit and window suites need, runs them (the fault's expected catcher first,
-# stopping at the first failure) and takes the fault back. A fault only the player-level tests
+# builds the fault's expected catcher alone and runs it, stopped at its first failed check; only
+# when it misses are the other unit and window suites built and run (in parallel), and the fault
+# taken back. The copy builds through the given build's compiler cache, laid out as the checkout
+# is, so that its first build and each file taken back are cache hits. A fault only the player-level tests
 # see names its e2e test as catcher: the game is built and that test runs first. Fails when a fault survives, its text
 # is not found exactly once, or it does not build. The faults go into a copy of the source tree
 # with a build folder of its own, both thrown away at the end: however the run ends (kill -9
@@ -13,16 +15,25 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 given=$(cd "${1:-$root/build}" && pwd)
 list=$(realpath "${2:-$root/tests/mutants.txt}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmira-mutants.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A test stopped at its first failure leaves its folders, some read-only: they lie in $work/tmp.
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 trap 'echo "mutants: interrupted; the checkout was never changed" >&2; exit 130' INT TERM HUP
 
 [ -f "$given/CMakeCache.txt" ] || { echo "mutants: $given is not a configured build folder" >&2; exit 2; }
 export QT_QPA_PLATFORM=offscreen
 
-# The copy: the files git tracks and the new ones it does not ignore, as they are now.
+# The copy: the files git tracks and the new ones it does not ignore, as they are now. Its build
+# folder lies where the given one lies in the checkout (build/ when it lies elsewhere): with
+# the copy as the cache's base folder, the compiler sees the same relative paths and the
+# objects of the given build are found in the cache.
 src=$work/src
-build=$work/build
-mkdir -p "$src" "$build"
+case $given/ in
+  "$root"/?*/) build=$src/${given#"$root"/} ;;
+  *) build=$src/build ;;
+esac
+mkdir -p "$src" "$build" "$work/tmp"
+export CCACHE_BASEDIR=$src
+export TMPDIR=$work/tmp
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$src" ||
   { echo "mutants: cannot copy the source tree (a git checkout is needed)" >&2; exit 2; }
@@ -109,23 +120,78 @@ programFor() {
     *) echo "${programOf[$1]:-$1}" ;;
   esac
 }
+began=$SECONDS
 if ! cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$work/build.log" 2>&1; then
   tail -20 "$work/build.log" >&2
   echo "mutants: the copy does not build before any fault" >&2
   exit 2
 fi
+echo "mutants: the copy configured and built in $((SECONDS - began)) s"
 
-# Runs one test; on a failure prints the first failed check of its output. A test that hangs
-# fails after $limit seconds (its process group killed), as it would in CI, only sooner.
+# Runs tests (an extended regex of names, ctest in parallel); on a failure prints the first
+# failed check. A unit or window test is stopped at its first failed check: the rest of its
+# suite cannot un-catch the fault. A test that hangs fails after $limit seconds (its process
+# group killed), as it would in CI, only sooner.
 limit=${VELMIRA_MUTANT_TIMEOUT:-120}
-runTest() {
-  local log=$work/test.log
-  if (cd "$build" && timeout -k 10 "$limit" ctest -R "^$1\$" --output-on-failure >"$log" 2>&1); then
+cat >"$work/runtest.py" <<'PY'
+import os, re, signal, subprocess, sys, threading
+build, names, limit, log, early = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4], sys.argv[5] == "1"
+check = re.compile(r"^(\d+): (FAIL!|QFATAL)")
+started = re.compile(r"^\s*Start\s+(\d+): (\S+)")
+ended = re.compile(r"Test\s+#(\d+): (\S+) \.*\**(Failed|Subprocess|Timeout|Exception|Not Run)")
+ctest = subprocess.Popen(["ctest", "-R", names, "-V", "-j", str(os.cpu_count() or 1)], cwd=build,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+def stop():
+    try:
+        os.killpg(ctest.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+overdue = threading.Event()
+timer = threading.Timer(limit, lambda: (overdue.set(), stop()))
+timer.start()
+name, culprit = {}, None
+with open(log, "wb") as out:
+    for line in ctest.stdout:
+        out.write(line)
+        text = line.decode("utf-8", "replace")
+        if m := started.match(text):
+            name[m[1]] = m[2]
+        elif (m := ended.search(text)) and culprit is None:
+            culprit = m[2]
+        elif (m := check.match(text)) and culprit is None:
+            culprit = name.get(m[1], "?")
+            if early:
+                stop()
+                break
+    ctest.stdout.close()
+rc = ctest.wait()
+timer.cancel()
+stop()  # whatever the suite left running
+if overdue.is_set() and culprit is None:
+    culprit = "?"
+    with open(log, "a") as out:
+        out.write(f"Timeout: killed after {limit:g} s\n")
+if culprit is None and rc != 0:
+    culprit = "?"
+with open(log + ".name", "w") as out:
+    out.write(culprit or "")
+sys.exit(0 if culprit is None else 1)
+PY
+runTests() {
+  local log=$work/test.log early=1
+  [[ $1 == *e2e.* ]] && early=0
+  if python3 "$work/runtest.py" "$build" "$1" "$limit" "$log" "$early"; then
     return 0
   fi
-  grep -m1 -E '^FAIL!|^QFATAL|^AssertionError|Timeout|Subprocess aborted|Exception' "$log" | sed 's/^/        /' | cut -c1-160 ||
+  grep -m1 -E 'FAIL!|QFATAL|^[0-9]*: AssertionError|Timeout|Subprocess aborted|Exception' "$log" | sed 's/^[0-9]*: //; s/^/        /' | cut -c1-160 ||
     echo "        (no check named: timed out or crashed)"
   return 1
+}
+# The test that failed in the last runTests.
+failedTest() { cat "$work/test.log.name"; }
+anchored() {
+  local IFS='|'
+  echo "^($*)\$"
 }
 
 survived=0 broken=0 caught=0
@@ -149,25 +215,27 @@ PY
     continue
   fi
   by=""
-  if ! cmake --build "$build" -j2 --target "$(programFor "$catcher")" >"$work/build.log" 2>&1; then
+  if ! cmake --build "$build" -j "$(nproc)" --target "$(programFor "$catcher")" >"$work/build.log" 2>&1; then
     restore
     echo "NO BUILD   $file: the fault does not compile ($rule)"
     tail -5 "$work/build.log" | sed 's/^/        /'
     broken=$((broken + 1))
     continue
   fi
-  if ! runTest "$catcher"; then
+  built=$SECONDS
+  if ! runTests "$(anchored "$catcher")"; then
     by=$catcher
   else
-    cmake --build "$build" -j2 --target "${programs[@]}" >"$work/build.log" 2>&1
+    cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$work/build.log" 2>&1
+    others=()
     for t in "${suites[@]}"; do
-      [ "$t" = "$catcher" ] && continue
-      if ! runTest "$t"; then by="$t (listed catcher: $catcher)"; break; fi
+      [ "$t" = "$catcher" ] || others+=("$t")
     done
+    if ! runTests "$(anchored "${others[@]}")"; then by="$(failedTest) (listed catcher: $catcher)"; fi
   fi
   restore
   if [ -n "$by" ]; then
-    echo "caught     $rule  -- by $by  [$((SECONDS - begun)) s]"
+    echo "caught     $rule  -- by $by  [$((SECONDS - begun)) s: build $((built - begun)), tests $((SECONDS - built))]"
     caught=$((caught + 1))
   else
     echo "SURVIVED   $rule  ($file)  [$((SECONDS - begun)) s]"

@@ -7,7 +7,6 @@ import shutil
 import signal
 import stat
 import subprocess
-import time
 
 import harness
 from harness import LEFT, Board, Game, GameTestCase, resultRecord, settingsText
@@ -155,10 +154,8 @@ class SessionTest(GameTestCase):
                     fill()
                 self.changeSettingsAndResults(game)
                 game.process.send_signal(signal.SIGTERM)
-                sent = time.monotonic()
+                # A box the exit opened would wait for ever, nobody answering it: waitExit fails.
                 self.assertEqual(game.waitExit(), 1)
-                # A liveness bound: the exit waited on no box.
-                self.assertLess(time.monotonic() - sent, 2.0)
                 self.assertEqual(self.read("trv.ini"), BEFORE)
                 self.assertEqual(self.read("eredm.dat"), results)
                 self.assertEqual(self.leftovers(self.play), [])

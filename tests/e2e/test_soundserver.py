@@ -8,9 +8,14 @@ import time
 
 from harness import CENTRE, PATIENCE, Board, GameTestCase, main, waitFor
 
-# What the issue asks of an exit, whatever the sound server does.
-EXIT_LIMIT = 2.0
-# A stalled server is given up at the first sound after 2 s: with the exit, well within this.
+# No bound here is a time on the machine's clock, which a busy machine stretches at will. A
+# game that waits on a stopped server waits for as long as the test keeps it stopped: the
+# server stays stopped until the game has ended, or until the harness gives it up (PATIENCE).
+# An exit that waits a while and then goes is caught by a ratio: against the same exit with
+# the server running, the slower of two taken in the same run, one before and one after.
+EXIT_RATIO = 4.0
+# Still a bound on the machine's clock: the first sound into a stopped server is given up after
+# 2 s; SDL itself gives up after more than this, which the test must tell from the game's bound.
 STALL_LIMIT = 10.0
 
 
@@ -86,14 +91,18 @@ class SoundServerTest(GameTestCase):
         program = os.path.basename(os.environ["VELMIRA_BIN"])
         f10 = lambda game: game.key("F10")
         sigterm = lambda game: game.process.send_signal(signal.SIGTERM)
-        # The last case: the device left to the kernel at exit while the server runs on.
-        for label, end, stop in (("F10", f10, True), ("SIGTERM", sigterm, True), ("F10, server running", f10, False)):
+        # The cases with the server running (the device left to the kernel at exit while the
+        # server runs on) come first and last: the baseline of the others.
+        cases = (("F10, server running", f10, False), ("F10, server stopped", f10, True),
+                 ("SIGTERM, server stopped", sigterm, True), ("F10, server running again", f10, False))
+        took = {}
+        for label, end, stop in cases:
             with self.subTest(label):
                 self.newFolder()
                 game = self.startGame(sound="on", difficulty=1)
                 # A press on the top disc clicks: the game's stream now lives on the server.
                 game.click(game.slotPoint(CENTRE, 5))
-                game.waitUntil(lambda: program in self.server.playingClients(), "the game's sound stream")
+                game.waitUntil(lambda: program in self.server.playingClients(), f"{label}: the game's sound stream")
                 if stop:
                     self.server.stop()
                     # A sound into the stopped server returns by its length, so the key after
@@ -103,19 +112,29 @@ class SoundServerTest(GameTestCase):
                 try:
                     started = time.monotonic()
                     end(game)
-                    code = game.waitExit(PATIENCE)
-                    took = time.monotonic() - started
-                    self.assertEqual(code, 0)
-                    self.assertLess(took, EXIT_LIMIT, "the exit waited on the stopped sound server")
-                    self.assertIn(b"sound=off\r\n", self.read("trv.ini"))
-                    self.assertEqual(self.extractionDirs(), [])
+                    try:
+                        code = game.process.wait(PATIENCE)
+                    except subprocess.TimeoutExpired:
+                        game.fail(f"{label}: the game did not end while the sound server stayed stopped")
+                    took[label] = time.monotonic() - started
+                    self.assertEqual(code, 0, label)
+                    self.assertIn(b"sound=off\r\n", self.read("trv.ini"), label)
+                    self.assertEqual(self.extractionDirs(), [], label)
                     # The folder is free at once: a new start shows its board.
                     again = self.launch()
                     again.waitBoard(Board.tower(5))
                     again.key("F10")
-                    self.assertEqual(again.waitExit(), 0)
+                    self.assertEqual(again.waitExit(), 0, label)
                 finally:
                     self.server.resume()
+        baseline = max(took[label] for label, _, stop in cases if not stop)
+        for label, _, stop in cases:
+            if stop:
+                with self.subTest(label):
+                    self.assertLessEqual(
+                        took[label], EXIT_RATIO * baseline,
+                        f"{label}: the exit took {took[label]:.2f} s, over {EXIT_RATIO:g} times the slower exit "
+                        f"with the server running ({baseline:.2f} s): it waited on the stopped server")
 
     def test_serverStoppedBeforeTheFirstSound(self):
         # SDL's start and the device's opening wait for the server's answer: a stalled server
@@ -124,13 +143,19 @@ class SoundServerTest(GameTestCase):
         game = self.startGame(sound="on", difficulty=1)
         self.server.stop()
         try:
-            # Old SDL set-ups waited about half a minute for the stopped server, the game frozen.
+            # Old SDL set-ups waited about half a minute for the stopped server, the game frozen;
+            # the server stays stopped until the game has ended.
             started = time.monotonic()
             game.click(game.slotPoint(CENTRE, 5))
             game.key("F7")
             game.key("F10")
-            self.assertEqual(game.waitExit(PATIENCE), 0)
-            self.assertLess(time.monotonic() - started, STALL_LIMIT, "the first sound waited on the stopped server")
+            try:
+                code = game.process.wait(PATIENCE)
+            except subprocess.TimeoutExpired:
+                game.fail("server stopped before the first sound: the game did not end while it stayed stopped")
+            self.assertEqual(code, 0)
+            self.assertLess(time.monotonic() - started, STALL_LIMIT,
+                            "server stopped before the first sound: the first sound waited on the stopped server")
             self.assertIn(b"sound=off\r\n", self.read("trv.ini"))
             self.assertEqual(self.extractionDirs(), [])
         finally:

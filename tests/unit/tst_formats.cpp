@@ -12,6 +12,7 @@
 #include "store/results.h"
 #include "store/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
@@ -99,7 +100,7 @@ std::unique_ptr<QTemporaryFile> fileWith(const QByteArray &bytes)
 {
     auto file = std::make_unique<QTemporaryFile>();
     if (!file->open() || file->write(bytes) != bytes.size() || !file->seek(0) || !file->flush())
-        qFatal("cannot make a temporary file");
+        qFatal("cannot make a temporary file in %s: %s", qPrintable(QDir::tempPath()), qPrintable(file->errorString()));
     return file;
 }
 

@@ -210,6 +210,7 @@ void TestPlatform::recordsStopAtPartialRecord()
 void TestPlatform::atomicWriteKeepsModeAndRefusesProtected()
 {
     QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString path = dir.filePath(QStringLiteral("f.dat"));
     writeFileAtomically(path, "first");
     QCOMPARE(readWholeFile(path), QByteArray("first"));
@@ -234,6 +235,7 @@ void TestPlatform::staleSaveTemporariesGoWhereverASaveWrites()
     // trv.ini is a link into another folder, where its saves write their temporaries: a run
     // killed there left one, and one beside the link from before the link was made.
     QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString play = dir.filePath(QStringLiteral("play")), store = dir.filePath(QStringLiteral("store"));
     QVERIFY(QDir().mkdir(play) && QDir().mkdir(store));
     const QString path = play + QStringLiteral("/trv.ini");

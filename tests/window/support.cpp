@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -31,8 +32,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <utility>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 PackMembers generatedMembers()
 {
@@ -84,12 +91,33 @@ QByteArray quietSettings(int difficulty)
     return settingsFile({{"sound", "off"}, {"game_difficulty", QByteArray::number(difficulty)}});
 }
 
-PlayFolder::PlayFolder()
-    : previous_(QDir::currentPath())
+namespace {
+
+// Where the play folders go. A TMPDIR that is not a folder reads as an empty temporary path,
+// and the folder would be made at the root of the file system.
+QString playFolderTemplate()
 {
-    for (const char *name : {"trvres.idx", "trvres.pak", "tarvohelp.hlp"})
-        QFile::copy(QStringLiteral(VELMIRA_PLAY_DIR "/") + QLatin1String(name), path(QLatin1String(name)));
-    QDir::setCurrent(dir_.path());
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty() || !QFileInfo(temp).isDir())
+        qFatal("PlayFolder: TMPDIR (%s) is not a folder", qgetenv("TMPDIR").constData());
+    return temp + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("-XXXXXX");
+}
+
+} // namespace
+
+PlayFolder::PlayFolder()
+    : dir_(playFolderTemplate()), previous_(QDir::currentPath())
+{
+    if (!dir_.isValid())
+        qFatal("PlayFolder: cannot make a folder in %s: %s", qPrintable(QDir::tempPath()), qPrintable(dir_.errorString()));
+    for (const char *name : {"trvres.idx", "trvres.pak", "tarvohelp.hlp"}) {
+        QFile from(QStringLiteral(VELMIRA_PLAY_DIR "/") + QLatin1String(name));
+        if (!from.copy(path(QLatin1String(name))))
+            qFatal("PlayFolder: cannot copy %s into %s: %s", qPrintable(from.fileName()), qPrintable(dir_.path()),
+                   qPrintable(from.errorString()));
+    }
+    if (!QDir::setCurrent(dir_.path()))
+        qFatal("PlayFolder: cannot enter %s", qPrintable(dir_.path()));
 }
 
 PlayFolder::~PlayFolder()
@@ -119,6 +147,82 @@ QByteArray PlayFolder::read(const QString &name) const
 bool PlayFolder::exists(const QString &name) const
 {
     return QFile::exists(path(name));
+}
+
+namespace {
+
+// Whether every folder from the root down to path lets others pass.
+bool othersMayPass(const QString &path)
+{
+    QString at = QDir(path).absolutePath();
+    for (;;) {
+        struct stat st;
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (at == QLatin1String("/"))
+            return true;
+        at = QFileInfo(at).path();
+    }
+}
+
+} // namespace
+
+QString continueAsOrdinaryUser(QString &error, const QString &programName)
+{
+    const bool root = ::geteuid() == 0;
+    QStringList bases{QDir::tempPath()};
+    if (root)
+        bases << QStringLiteral("/tmp") << QStringLiteral("/var/tmp");
+    QString base;
+    for (const QString &b : bases) {
+        if (!b.isEmpty() && QFileInfo(b).isDir() && (!root || othersMayPass(b))) {
+            base = b;
+            break;
+        }
+    }
+    if (base.isEmpty()) {
+        error = QStringLiteral("no temporary folder the ordinary user may pass into (TMPDIR %1, /tmp, /var/tmp)")
+                    .arg(QString::fromLocal8Bit(qgetenv("TMPDIR")));
+        return {};
+    }
+    QByteArray folder = QFile::encodeName(base + QStringLiteral("/velmira-user.XXXXXX"));
+    if (!::mkdtemp(folder.data())) {
+        error = QStringLiteral("cannot make a folder in %1: %2").arg(base, QString::fromLocal8Bit(::strerror(errno)));
+        return {};
+    }
+    const QByteArray temp = folder + "/tmp";
+    const QByteArray program = programName.isEmpty() ? QByteArray() : folder + '/' + QFile::encodeName(programName);
+    QString failed;
+    if (::chmod(folder.constData(), 0755) != 0 || ::mkdir(temp.constData(), 0700) != 0)
+        failed = QStringLiteral("cannot set up");
+    else if (!program.isEmpty()
+             && (!QFile::copy(QCoreApplication::applicationFilePath(), QFile::decodeName(program))
+                 || ::chmod(program.constData(), 0755) != 0))
+        failed = QStringLiteral("cannot copy the test program into");
+    else if (root && (::chown(folder.constData(), 65534, 65534) != 0 || ::chown(temp.constData(), 65534, 65534) != 0
+                      || (!program.isEmpty() && ::chown(program.constData(), 65534, 65534) != 0)))
+        failed = QStringLiteral("cannot hand over");
+    else if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0))
+        failed = QStringLiteral("cannot become uid 65534 with");
+    if (!failed.isEmpty()) {
+        error = QStringLiteral("%1 %2: %3").arg(failed, QFile::decodeName(folder), QString::fromLocal8Bit(::strerror(errno)));
+        removeOrdinaryUserFolder(QFile::decodeName(folder));
+        return {};
+    }
+    qputenv("TMPDIR", temp);
+    return QFile::decodeName(folder);
+}
+
+void removeOrdinaryUserFolder(const QString &folder)
+{
+    uid_t real, effective, saved;
+    const bool wasRoot = ::getresuid(&real, &effective, &saved) == 0 && saved == 0 && effective != 0;
+    if (wasRoot && ::seteuid(0) != 0)
+        qWarning("cannot take root back to remove %s", qPrintable(folder));
+    if (!folder.isEmpty() && !QDir(folder).removeRecursively())
+        qWarning("cannot remove %s", qPrintable(folder));
+    if (wasRoot && ::seteuid(effective) != 0)
+        qFatal("cannot leave root again");
 }
 
 namespace {
@@ -399,6 +503,7 @@ QByteArray recordedSince(qint64 from)
 void flushRecording(quint32 rate)
 {
     static QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString path = dir.filePath(QStringLiteral("silence%1.wav").arg(rate));
     if (!QFile::exists(path)) {
         QFile file(path);

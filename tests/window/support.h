@@ -28,7 +28,9 @@ using PackMembers = QList<QPair<QByteArray, QByteArray>>; // name, bytes; in ind
 PackMembers generatedMembers();
 void writePack(const QString &dir, const PackMembers &members);
 
-// A temporary play folder made the current directory; the old one comes back at the end.
+// A temporary play folder made the current directory; the old one comes back at the end. One
+// that cannot be made, filled or entered stops the test program with the reason: a test must
+// never go on in whatever folder it happens to stand in.
 class PlayFolder
 {
 public:
@@ -43,6 +45,17 @@ private:
     QTemporaryDir dir_;
     QString previous_;
 };
+
+// Tests of permissions cannot run as root: as root, the process goes on as uid and gid 65534.
+// Root's TMPDIR may be closed to that user (0700, or 0755 against writing), so the folder the
+// user needs is made first, owned by it: under the first of TMPDIR, /tmp and /var/tmp that the
+// user may pass into, and TMPDIR then names a folder inside it. Root stays the saved user, so
+// that removeOrdinaryUserFolder() can take the folder away wherever it lies; programs the test
+// starts run as the user alone. Without root, the folder is made in TMPDIR likewise. With
+// programName, a copy of this program goes into the folder under that name first (the build may
+// lie where the user cannot read). Returns the folder, or an empty string with the reason in error.
+QString continueAsOrdinaryUser(QString &error, const QString &programName = {});
+void removeOrdinaryUserFolder(const QString &folder);
 
 // A settings file as the game writes one, byte for byte: a new file's values (sound on, clGray,
 // plain discs, difficulty 3, speed 500), each key given here taking the given value instead.

@@ -36,7 +36,7 @@ const QByteArray storedResult = QByteArray("Mentett").leftJustified(30, ' ') + Q
 PackMembers pack;
 // A copy of this program that the ordinary user may run, wherever the build lies.
 QString childProgram;
-QTemporaryDir *childDir = nullptr;
+QString userFolder; // the ordinary user's, which holds childProgram
 
 void setMode(const QString &path, mode_t mode)
 {
@@ -69,7 +69,7 @@ class TestFaults : public QObject
 private slots:
     void initTestCase();
     void cleanup();
-    void cleanupTestCase() { delete childDir; }
+    void cleanupTestCase() { removeOrdinaryUserFolder(userFolder); }
     void readOnlyFolderWithoutSettings();
     void readOnlyFolderWithFiles();
     void unreadableSettingsAreNotRecreated();
@@ -83,18 +83,11 @@ private slots:
 void TestFaults::initTestCase()
 {
     pack = generatedMembers();
-    childDir = new QTemporaryDir;
-    childProgram = childDir->filePath(QStringLiteral("saver"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), childProgram));
-    setMode(childDir->path(), 0755);
-    setMode(childProgram, 0755);
-    if (::geteuid() == 0) {
-        // Handed over, so that the ordinary user can remove it at the end.
-        QVERIFY(::chown(QFile::encodeName(childDir->path()).constData(), 65534, 65534) == 0);
-        QVERIFY(::chown(QFile::encodeName(childProgram).constData(), 65534, 65534) == 0);
-        QVERIFY(::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
-    }
+    QString error;
+    userFolder = continueAsOrdinaryUser(error, QStringLiteral("saver"));
+    QVERIFY2(!userFolder.isEmpty(), qPrintable(error));
     QVERIFY(::geteuid() != 0);
+    childProgram = userFolder + QStringLiteral("/saver");
     ::signal(SIGXFSZ, SIG_IGN); // an over-long write fails with EFBIG instead
 }
 
@@ -214,6 +207,7 @@ void TestFaults::killedDuringSave()
     // Killed at varied moments, a save leaves the old complete file or the new one. It saves
     // through a link, as a player's eredm.dat may be one: its temporaries lie beside the target.
     QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString path = dir.filePath(QStringLiteral("eredm.dat"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("store")));
     QVERIFY(QFile::link(QStringLiteral("store/results"), path));
@@ -239,6 +233,7 @@ void TestFaults::fifoInAReadOnlyFolderIsNotWaitedOn()
 {
     // No new file may be made there, so the save would rewrite in place; a FIFO has no reader.
     QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString path = dir.filePath(QStringLiteral("eredm.dat"));
     QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
     setMode(dir.path(), 0555);

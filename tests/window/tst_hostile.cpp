@@ -136,7 +136,7 @@ const QByteArray settings = settingsFile({{"game_difficulty", "1"}, {"intro_spee
 QMap<QString, QByteArray> packFiles; // read before root is dropped
 PackMembers members;
 QString childProgram;
-QTemporaryDir *childDir = nullptr;
+QString userFolder; // the ordinary user's, which holds childProgram
 
 struct Case
 {
@@ -253,7 +253,7 @@ class TestHostile : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { delete childDir; }
+    void cleanupTestCase() { removeOrdinaryUserFolder(userFolder); }
     void endsWithItsMessage_data();
     void endsWithItsMessage();
     void staleExtractionFoldersRemoved();
@@ -268,17 +268,11 @@ void TestHostile::initTestCase()
         packFiles.insert(QLatin1String(name), file.readAll());
     }
     members = generatedMembers();
-    childDir = new QTemporaryDir;
-    childProgram = childDir->filePath(QStringLiteral("hostile"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), childProgram));
-    ::chmod(QFile::encodeName(childDir->path()).constData(), 0755);
-    ::chmod(QFile::encodeName(childProgram).constData(), 0755);
-    if (::geteuid() == 0) {
-        QVERIFY(::chown(QFile::encodeName(childDir->path()).constData(), 65534, 65534) == 0);
-        QVERIFY(::chown(QFile::encodeName(childProgram).constData(), 65534, 65534) == 0);
-        QVERIFY(::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
-    }
+    QString error;
+    userFolder = continueAsOrdinaryUser(error, QStringLiteral("hostile"));
+    QVERIFY2(!userFolder.isEmpty(), qPrintable(error));
     QVERIFY(::geteuid() != 0);
+    childProgram = userFolder + QStringLiteral("/hostile");
 }
 
 void TestHostile::endsWithItsMessage_data()
@@ -302,6 +296,7 @@ void TestHostile::endsWithItsMessage()
         QSKIP("AddressSanitizer needs /proc");
 #endif
     QTemporaryDir root;
+    QVERIFY2(root.isValid(), qPrintable(root.errorString()));
     // Byte names are beyond QDir; rm takes them as they are.
     const auto removeRoot = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root.path()}); });
     const QString play = root.filePath(QStringLiteral("play"));
@@ -382,6 +377,7 @@ void TestHostile::staleExtractionFoldersRemoved()
     // lock is held stay; and in a folder that others may write without the sticky bit nothing
     // goes. The temporary folder's own name is not UTF-8, as TMPDIR may be.
     QTemporaryDir outer;
+    QVERIFY2(outer.isValid(), qPrintable(outer.errorString()));
     const QByteArray tempBytes = QFile::encodeName(outer.path()) + "/tmp\xe9";
     // The byte names are beyond QDir; rm takes them as they are.
     const auto removeOuter = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), outer.path()}); });
@@ -413,6 +409,7 @@ void TestHostile::staleExtractionFoldersRemoved()
     }
     // Of a dead process, but not a game's alone.
     QTemporaryDir target;
+    QVERIFY2(target.isValid(), qPrintable(target.errorString()));
     QVERIFY(file(QFile::encodeName(target.filePath(QStringLiteral("kept")))));
     const QString subfolder = deadNamed("Sub123"), otherFile = deadNamed("Other1"), innerLink = deadNamed("InLink"),
                   openMode = deadNamed("Mode75"), locked = deadNamed("Locked"), link = deadNamed("Link12");

@@ -120,22 +120,39 @@ class TestKeyPlay : public QObject
     Q_OBJECT
 
 private slots:
+    void refusalsLeaveBoardAndCounter_data();
     void refusalsLeaveBoardAndCounter();
     void markerOnlyWhileTaken();
     void keysDoNothingWhileMenuModalOrDrag();
     void keysDuringDemonstration();
     void soundsAsWithTheMouse();
     void accessibleTreeFollowsTheMoves();
+    void focusFollowsTheKeysAndSaysTheOutcome_data();
     void focusFollowsTheKeysAndSaysTheOutcome();
     void newGameAndLevelAreTold();
     void lastMoveOfTheHardestGameByKeys();
 };
 
+void TestKeyPlay::refusalsLeaveBoardAndCounter_data()
+{
+    // Set up by two moves: left, disc 5 (the smallest); right, disc 4; centre, discs 1 to 3.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to"); // 0: Escape
+    QTest::newRow("wider onto narrower") << 3 << 1;
+    QTest::newRow("wider onto narrower, from the centre") << 2 << 3;
+    QTest::newRow("the same peg") << 2 << 2;
+    QTest::newRow("the same peg, a one-disc peg") << 1 << 1;
+    QTest::newRow("Escape") << 2 << 0;
+}
+
 void TestKeyPlay::refusalsLeaveBoardAndCounter()
 {
+    QFETCH(int, from);
+    QFETCH(int, to);
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     // A key for an empty peg takes nothing, so the next key is a first key again.
     const QList<int> start = board();
     for (int empty : {1, 3}) {
@@ -146,7 +163,6 @@ void TestKeyPlay::refusalsLeaveBoardAndCounter()
     QCOMPARE(board(), start);
     QCOMPARE(GameState.moveCount, 0);
 
-    // Left: disc 5 (the smallest); right: disc 4; centre: discs 1 to 3.
     pressPeg(2);
     pressPeg(1);
     pressPeg(2);
@@ -155,37 +171,23 @@ void TestKeyPlay::refusalsLeaveBoardAndCounter()
     QCOMPARE(discsOnPeg(1), 1);
     QCOMPARE(discsOnPeg(3), 1);
 
-    struct Case
-    {
-        const char *what;
-        int from, to; // to 0: Escape
-    };
-    const Case cases[] = {
-        {"wider onto narrower", 3, 1},
-        {"wider onto narrower, from the centre", 2, 3},
-        {"the same peg", 2, 2},
-        {"the same peg, a one-disc peg", 1, 1},
-        {"Escape", 2, 0},
-    };
-    for (const Case &c : cases) {
-        const QList<int> before = board();
-        PictureBox *moving = topDiscOf(c.from);
-        pressPeg(c.from);
-        QVERIFY2(frmLog->keyTaken == moving, c.what);
-        if (c.to)
-            pressPeg(c.to);
-        else
-            QTest::keyClick(frmLog, Qt::Key_Escape);
-        QVERIFY2(!frmLog->keyTaken, c.what);
-        QVERIFY2(!marker()->isVisible(), c.what);
-        QVERIFY2(board() == before, c.what);
-        QVERIFY2(GameState.moveCount == 2, c.what);
-        QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("2"));
-        // The refused drag of the same move leaves the same board and counter.
-        if (c.to && c.from != c.to) {
-            dragDisc(topDiscOf(c.from), pegSlots(c.to)[discsOnPeg(c.to)]);
-            QVERIFY2(board() == before && GameState.moveCount == 2, c.what);
-        }
+    const QList<int> before = board();
+    PictureBox *moving = topDiscOf(from);
+    pressPeg(from);
+    QVERIFY(frmLog->keyTaken == moving);
+    if (to)
+        pressPeg(to);
+    else
+        QTest::keyClick(frmLog, Qt::Key_Escape);
+    QVERIFY(!frmLog->keyTaken);
+    QVERIFY(!marker()->isVisible());
+    QVERIFY(board() == before);
+    QVERIFY(GameState.moveCount == 2);
+    QCOMPARE(frmLog->lblLepes->text(), QStringLiteral("2"));
+    // The refused drag of the same move leaves the same board and counter.
+    if (to && from != to) {
+        dragDisc(topDiscOf(from), pegSlots(to)[discsOnPeg(to)]);
+        QVERIFY(board() == before && GameState.moveCount == 2);
     }
     // After a refusal the next key takes again, and an allowed put still works.
     pressPeg(1);
@@ -193,14 +195,15 @@ void TestKeyPlay::refusalsLeaveBoardAndCounter()
     QCOMPARE(GameState.moveCount, 3);
     QCOMPARE(discsOnPeg(3), 2);
     QVERIFY(boardIsSound());
-    endGame();
+    game.end();
 }
 
 void TestKeyPlay::markerOnlyWhileTaken()
 {
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QVERIFY(!marker()->isVisible());
     PictureBox *top = topDiscOf(2);
     pressPeg(2);
@@ -241,14 +244,15 @@ void TestKeyPlay::markerOnlyWhileTaken()
     dragDisc(topDiscOf(2), pegSlots(1)[0]);
     QVERIFY(!marker()->isVisible());
     QCOMPARE(GameState.moveCount, 1);
-    endGame();
+    game.end();
 }
 
 void TestKeyPlay::keysDoNothingWhileMenuModalOrDrag()
 {
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     // No menu command answers to these keys, with or without the keypad.
     for (QAction *action : frmLog->findChildren<QAction *>()) {
         for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3}) {
@@ -320,14 +324,15 @@ void TestKeyPlay::keysDoNothingWhileMenuModalOrDrag()
     QVERIFY(nothingHappened());
     pressPeg(2);
     QVERIFY(frmLog->keyTaken);
-    endGame();
+    game.end();
 }
 
 void TestKeyPlay::keysDuringDemonstration()
 {
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     frmLog->Indt1->trigger();
     frmLog->Tkes->stop(); // ticked by hand
     QVERIFY(!isCommandAvailable(frmLog->Indt2));
@@ -348,7 +353,7 @@ void TestKeyPlay::keysDuringDemonstration()
     QVERIFY(!marker()->isVisible());
     QVERIFY(boardIsSound());
     frmLog->Stop1->trigger();
-    endGame();
+    game.end();
 }
 
 void TestKeyPlay::soundsAsWithTheMouse()
@@ -357,7 +362,8 @@ void TestKeyPlay::soundsAsWithTheMouse()
         QSKIP("needs SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE");
     PlayFolder folder;
     folder.write("trv.ini", settings("on"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     const QByteArray klikk = samplesOf(packSound("klikk.wav"));
     const QByteArray korong = samplesOf(packSound("korong.wav"));
     qint64 from = quietRecordingMark();
@@ -376,14 +382,15 @@ void TestKeyPlay::soundsAsWithTheMouse()
     pressPeg(3);
     QVERIFY(heardSince(from, korong));
     QCOMPARE(GameState.moveCount, 1);
-    endGame();
+    game.end();
 }
 
 void TestKeyPlay::accessibleTreeFollowsTheMoves()
 {
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     const auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
 
     QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("nincs rajta korong"));
@@ -427,15 +434,41 @@ void TestKeyPlay::accessibleTreeFollowsTheMoves()
     QCOMPARE(name(frmLog->lblLepes), QStringLiteral("0"));
     QCOMPARE(name(frmLog->lblOsszlep), QStringLiteral("legkevesebb: 511"));
     QCOMPARE(discNames(QStringLiteral("középső rúd")).first(), QStringLiteral("9. legkisebb korong"));
-    endGame();
+    game.end();
+}
+
+void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome_data()
+{
+    // After the first move (the smallest disc onto the left), the peg the keys meant says why,
+    // first; the rest of its description stays. A screen reader says a peg when the focus
+    // comes to it; where the focus stayed on the peg, what the key did there is told as news.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("peg");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("news");
+    QTest::newRow("wider onto narrower")
+        << QList<int>{2, 1} << 1
+        << QStringLiteral("ide nem tehető: nagyobb korong nem kerülhet kisebbre; 1 korong, legfelül a legkisebb, az 1. "
+                          "szinten, 1. lépés")
+        << QStringList();
+    QTest::newRow("the same peg")
+        << QList<int>{2, 2} << 2
+        << QStringLiteral("a korong visszakerült a helyére; 4 korong, legfelül a 2. legkisebb, a 4. szinten")
+        << QStringList{"középső rúd | a korong visszakerült a helyére; 4 korong, legfelül a 2. legkisebb, a 4. szinten"};
+    QTest::newRow("an empty peg") << QList<int>{3} << 3 << QStringLiteral("ezen a rúdon nincs korong") << QStringList();
 }
 
 void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
 {
+    QFETCH(QList<int>, keys);
+    QFETCH(int, peg);
+    QFETCH(QString, description);
+    QFETCH(QStringList, news);
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
-    Announcements news;
+    RunningGame game;
+    QVERIFY(game.start());
+    Announcements told;
     // The events each change sends are counted over a real accessibility bus (tests/e2e/test_atspi.py),
     // and what a screen reader says of them by Orca (tests/e2e/test_orca.py): the offscreen
     // platform has neither.
@@ -451,39 +484,20 @@ void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
     QCOMPARE(frmLog->focusWidget(), frmLog->pnlLeft);
     QCOMPARE(describe(QStringLiteral("bal rúd")), QStringLiteral("1 korong, legfelül a legkisebb, az 1. szinten, 1. lépés"));
 
-    // The peg the key meant says why, first; the rest of its description stays.
-    struct Case
-    {
-        const char *what;
-        QList<int> keys;
-        QWidget *peg;
-        QString description;
-    };
-    const Case cases[] = {
-        {"wider onto narrower", {2, 1}, frmLog->pnlLeft,
-         "ide nem tehető: nagyobb korong nem kerülhet kisebbre; 1 korong, legfelül a legkisebb, az 1. szinten, 1. lépés"},
-        {"the same peg", {2, 2}, frmLog->pnlCenter,
-         "a korong visszakerült a helyére; 4 korong, legfelül a 2. legkisebb, a 4. szinten"},
-        {"an empty peg", {3}, frmLog->pnlRight, "ezen a rúdon nincs korong"},
-    };
-    for (const Case &c : cases) {
-        for (int key : c.keys)
-            pressPeg(key);
-        QVERIFY2(frmLog->focusWidget() == c.peg, c.what);
-        QCOMPARE(c.peg->accessibleDescription(), c.description);
-    }
-    // A screen reader says a peg when the focus comes to it; where the focus stayed on the peg,
-    // what the key did there is told as news.
-    QCOMPARE(news.said, QStringList{"középső rúd | a korong visszakerült a helyére; 4 korong, legfelül a 2. legkisebb, "
-                                    "a 4. szinten"});
+    QWidget *const pegs[] = {frmLog->pnlLeft, frmLog->pnlCenter, frmLog->pnlRight};
+    for (int key : keys)
+        pressPeg(key);
+    QCOMPARE(frmLog->focusWidget(), pegs[peg - 1]);
+    QCOMPARE(pegs[peg - 1]->accessibleDescription(), description);
+    QCOMPARE(told.said, news);
     // Escape takes the focus back to the board and the note away; 0 has the keys said again.
     QTest::keyClick(frmLog, Qt::Key_Escape);
     QCOMPARE(frmLog->focusWidget(), board);
     QCOMPARE(frmLog->pnlRight->accessibleDescription(), QStringLiteral("nincs rajta korong"));
     QCOMPARE(board->accessibleDescription(), QString());
     QTest::keyClick(frmLog, Qt::Key_0);
-    QCOMPARE(news.said.size(), 2);
-    QVERIFY(news.said.last().startsWith(QStringLiteral("az 1, 2 és 3 billentyű a bal, a középső és a jobb rúd")));
+    QCOMPARE(told.said.size(), news.size() + 1);
+    QVERIFY(told.said.last().startsWith(QStringLiteral("az 1, 2 és 3 billentyű a bal, a középső és a jobb rúd")));
 
     // A peg draws nothing for its focus, and a mouse press puts the focus back on the board.
     const QImage before = frmLog->grab().toImage();
@@ -494,14 +508,15 @@ void TestKeyPlay::focusFollowsTheKeysAndSaysTheOutcome()
     QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, top->rect().center());
     QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, top->rect().center());
     QCOMPARE(frmLog->focusWidget(), board);
-    endGame();
+    game.end();
 }
 
 void TestKeyPlay::newGameAndLevelAreTold()
 {
     PlayFolder folder;
     folder.write("trv.ini", settings("off"));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     Announcements news;
     // Each once, and again when it happens again; the stored level applied at the start is not
     // news, nor a new game of the demonstration.
@@ -515,14 +530,15 @@ void TestKeyPlay::newGameAndLevelAreTold()
                                      "3 Közepes fokozat: a következő játékban 7 korong, legkevesebb 127 lépés"}));
     frmLog->Indt2->trigger();
     QCOMPARE(news.said.last(), QStringLiteral("új játék, 7 korong, legkevesebb 127 lépés"));
-    endGame();
+    game.end();
 }
 
 void TestKeyPlay::lastMoveOfTheHardestGameByKeys()
 {
     PlayFolder folder;
     folder.write("trv.ini", settings("off", 5));
-    QVERIFY(startGame());
+    RunningGame game;
+    QVERIFY(game.start());
     QCOMPARE(GameState.discCount, 9);
     int dialogs = 0;
     ModalScript script;
@@ -539,7 +555,7 @@ void TestKeyPlay::lastMoveOfTheHardestGameByKeys()
     QVERIFY(!pegSlots(3)[8]->isEmptyPicture());
     QCOMPARE(GameState.moveCount, 511);
     QCOMPARE(frmLog->focusWidget(), frmLog->pnlRight);
-    endGame();
+    game.end();
 }
 
 QTEST_MAIN(TestKeyPlay)

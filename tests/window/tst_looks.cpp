@@ -185,6 +185,7 @@ void TestLooks::liberation2IsDrawn()
     QFETCH(QStringList, releases);
     QFETCH(quint32, drawn);
     QTemporaryDir machine;
+    QVERIFY2(machine.isValid(), qPrintable(machine.errorString()));
     QStringList folders;
     for (const QString &release : releases) {
         const QString folder = machine.filePath(QStringLiteral("liberation-") + release);

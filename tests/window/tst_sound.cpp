@@ -28,11 +28,16 @@ QByteArray settingsWith(const QByteArray &sound, const QByteArray &speed)
 
 // A device on a clock of the test's own: time moves only when the player waits, and the
 // server behind the device takes the samples at `pace` times their speed (0: stalled). What
-// it took is `heard`; the player's checks from the event loop run in runEvents().
+// it took is `heard`; the player's checks from the event loop run in runEvents(). The clock
+// starts where it is given, by default weeks from its epoch, as a machine's steady clock
+// stands after weeks of uptime: a time the player never set reads as long ago there.
 class PacedOutput final : public AudioOutput
 {
 public:
-    explicit PacedOutput(double pace) : pace(pace) {}
+    explicit PacedOutput(double pace, Clock::time_point start = Clock::time_point{} + std::chrono::hours(24 * 40))
+        : start(start), pace(pace), clock(start)
+    {
+    }
 
     int open(const Wave &format, int frames) override
     {
@@ -72,7 +77,7 @@ public:
         }
     }
 
-    const Clock::time_point epoch{};
+    const Clock::time_point start;
     double pace;
     QByteArray heard;
     int opens = 0;
@@ -90,7 +95,7 @@ private:
         clock = to;
     }
 
-    Clock::time_point clock{};
+    Clock::time_point clock;
     double bytesPerSecond = 0;
     double credit = 0;
     bool running = false;
@@ -234,7 +239,7 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     PacedOutput lagging(0.8);
     SoundPlayer player(lagging);
     QVERIFY(player.play(first));
-    QCOMPARE(lagging.now() - lagging.epoch, std::chrono::milliseconds(100) + buffer);
+    QCOMPARE(lagging.now() - lagging.start, std::chrono::milliseconds(100) + buffer);
     QVERIFY(lagging.queuedBytes() > 0);
     QCOMPARE(player.state(), SoundPlayer::State::Draining);
     // The second call waits for the first one's tail too: it is heard to its end on return.
@@ -255,7 +260,7 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     QVERIFY(crawling.play(first));
     slow.runEvents();
     QCOMPARE(slow.heard, samplesOf(first));
-    QVERIFY(slow.now() - slow.epoch > SoundPlayer::maxStall);
+    QVERIFY(slow.now() - slow.start > SoundPlayer::maxStall);
     QCOMPARE(crawling.backlogsDropped(), 0);
 
     // A server that has stalled: the call is not held up by it, and what the server did not
@@ -264,12 +269,12 @@ void TestSound::laggingServerIsHeardWholeStalledOneDropped()
     PacedOutput stalled(0.0);
     SoundPlayer stuck(stalled);
     QVERIFY(stuck.play(first));
-    QCOMPARE(stalled.now() - stalled.epoch, std::chrono::milliseconds(100) + buffer);
+    QCOMPARE(stalled.now() - stalled.start, std::chrono::milliseconds(100) + buffer);
     stalled.runEvents();
     QCOMPARE(stuck.backlogsDropped(), 1);
     QCOMPARE(stuck.state(), SoundPlayer::State::Parked);
     QCOMPARE(stalled.queuedBytes(), std::size_t(0));
-    QVERIFY(stalled.now() - stalled.epoch >= SoundPlayer::maxStall);
+    QVERIFY(stalled.now() - stalled.start >= SoundPlayer::maxStall);
     stalled.pace = 1.0;
     QVERIFY(stuck.play(second));
     stalled.runEvents();
