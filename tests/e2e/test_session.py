@@ -73,7 +73,13 @@ class SessionTest(GameTestCase):
         game.waitUntil(lambda: game.pixel(PANEL_POINT) == YELLOW, "the yellow background")
         game.key("F5")
         window = game.waitWindow("Eredmények", dialog=True)
+        # The deletion is seen in the window before anything else is sent: a signal right after
+        # the key could otherwise overtake it.
+        picture = lambda: self.x.display.capture(*self.x.display.geometry(window)).rgb
+        shown = [picture()]
+        game.waitUntil(lambda: shown.append(picture()) or shown[-1] == shown[-2], "the results window drawn")
         game.key("Delete", window=window)
+        game.waitUntil(lambda: picture() != shown[-1], "the deleted record gone from the results window")
         if closeResults:
             game.key("Escape", window=window)
             game.waitGone(window)
