@@ -43,12 +43,10 @@ TAboutBox::TAboutBox()
     Label1 = makeLabel(outer, "Label1", QStringLiteral("Logikai Játék"), 184, 58, plain);
     makeLabel(outer, "Credit1", QStringLiteral("Három rúd, 5–9 korong."), 184, 96, plain);
     makeLabel(outer, "Credit2", QStringLiteral("Készítették:"), 184, 120, plain);
-    QLabel *credit3 = makeLabel(outer, "Credit3", QStringLiteral("a Velmira fejlesztői"), 192, 133, plain);
+    makeLabel(outer, "Credit3", QStringLiteral("a Velmira fejlesztői"), 192, 133, plain);
     makeLabel(outer, "Credit4", QStringLiteral("Qt 6, libjpeg, SDL2"), 192, 149, plain);
-    // A screen reader reads the labels of three words or more when the box opens: the shorter
-    // ones are said with their longer neighbours.
-    ProductName->setAccessibleName(QStringLiteral("Velmira 1.0, Logikai Játék"));
-    credit3->setAccessibleName(QStringLiteral("Készítették: a Velmira fejlesztői"));
+    // A screen reader reads every label as the box opens, each by its own text: a name that
+    // also said a neighbour's words would have them said twice.
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -3,6 +3,7 @@
 
 #include "app/frmlog.h"
 #include "platform/files/cp1250.h"
+#include "platform/ui/announcer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "store/dlgwin.h"
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 TfrmEred *frmEred = nullptr;
 
@@ -22,6 +24,9 @@ TfrmEred *resultsWindow()
 }
 
 namespace {
+
+const QString blankRowName = QStringLiteral("üres sor");
+const QString blankRowPurpose = QStringLiteral("ide kerül a következő eredmény");
 
 // A string grid jumps to no row when letters are typed.
 class StringGrid : public QTableWidget
@@ -92,6 +97,7 @@ TfrmEred::TfrmEred()
     for (QWidget *w : {static_cast<QWidget *>(grid), static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2)})
         w->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
+    announcer_ = new Announcer(this);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
     FormCreate();
@@ -149,12 +155,29 @@ void TfrmEred::gridfeltolt()
         setCell(k, 2, fromCp1250(QByteArrayView(rec.moveText, sizeof rec.moveText)));
         setCell(k, 3, fromCp1250(QByteArrayView(rec.levelName, sizeof rec.levelName)));
     }
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 4; ++c) {
         setCell(rows - 1, c, QString());
+        grid->item(rows - 1, c)->setData(Qt::AccessibleTextRole, blankRowName);
+        grid->item(rows - 1, c)->setData(Qt::AccessibleDescriptionRole, blankRowPurpose);
+    }
     if (row < 0 || row >= rows)
         grid->setCurrentCell(rows - 1, column);
     if (rows != oldRows)
         grid->setCurrentCell(grid->currentRow(), grid->currentColumn(), QItemSelectionModel::ClearAndSelect);
+}
+
+QString TfrmEred::rowWords(int row) const
+{
+    if (row < 0)
+        return {};
+    if (row >= grid->rowCount() - 1)
+        return blankRowName + QStringLiteral(": ") + blankRowPurpose;
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem *item = grid->item(row, c);
+        cells << grid->horizontalHeaderItem(c)->text() + QLatin1Char(' ') + (item ? item->text().trimmed() : QString());
+    }
+    return QStringLiteral("%1. eredmény: %2").arg(row + 1).arg(cells.join(QStringLiteral(", ")));
 }
 
 void TfrmEred::BitBtn1Click()
@@ -201,6 +224,13 @@ bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
             guarded([this, key] { gridKeyDown(key); });
             return true;
         }
+        // The ends of the table, where Up and Down move nothing, are said as such.
+        if (watched == grid && !ke->isAutoRepeat() && !(ke->modifiers() & ~Qt::KeypadModifier)) {
+            if (key == Qt::Key_Up && grid->currentRow() == 0)
+                announcer_->say(QStringLiteral("a táblázat eleje"));
+            else if (key == Qt::Key_Down && grid->currentRow() == grid->rowCount() - 1)
+                announcer_->say(QStringLiteral("a táblázat vége"));
+        }
         // The grid moves its current cell and its selection with the navigation keys and
         // does nothing with any other key (Space, Enter, Ctrl+A, letters).
         if (watched == grid)
@@ -214,6 +244,16 @@ bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::FocusIn:
+        // A screen reader names the table as it is entered, but not its current cell: the row
+        // is said after it.
+        if (watched == grid) {
+            QTimer::singleShot(0, this, [this] {
+                if (grid->hasFocus())
+                    announcer_->say(rowWords(grid->currentRow()));
+            });
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
