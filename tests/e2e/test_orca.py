@@ -413,7 +413,7 @@ class OrcaTest(GameTestCase):
 
     def test_dDemonstration(self):
         """At speed 5 the moves are said; a key it refuses says why; a menu opened during it
-        stays open, and the stop is said. At speed 1 only the start and the end."""
+        stays open, and the stop is said."""
         game = self.startOnTheBoard(speed=900)
         move = re.compile("értesítés \\d+[.] lépés, (balról|középről|jobbról) (balra|középre|jobbra)")
         # A move's words that are still waiting when the next move comes give way to it.
@@ -432,6 +432,11 @@ class OrcaTest(GameTestCase):
         self.assertTrue(menu(), "the menu closed by itself during the demonstration")
         game.xdotool("key", "Escape")
         self.say(game, ["F4"], ["értesítés bemutató leállítva"], besides=move)
+        self.quit(game)
+
+    def test_eFastDemonstration(self):
+        """At speed 1 only the start and the end are said, whatever the moves ask of Orca."""
+        game = self.startOnTheBoard(speed=200)
         self.say(game, ["shift+F1"], ["értesítés bemutató: 1. sebesség"])
         self.say(game, ["F3"], ["értesítés bemutató: 5 korong, 1. sebesség", "értesítés bemutató vége"])
         self.quit(game)
