@@ -364,7 +364,7 @@ class OrcaTest(GameTestCase):
         self.say(game, ["shift+Tab"], ["Táblázat 2 sorral 4 oszloppal", re.compile(
             f"értesítés 1[.] eredmény: Név: Ilona, Idő: {TIME}, Lépésszám: 31, Fokozat: Nagyon Könnyű")],
             window=results, besides="Eredmények párbeszédablak")
-        self.say(game, ["Down"], ["üres sor"], window=results)
+        self.say(game, ["Down"], ["üres sor", "ide kerül a következő eredmény"], window=results)
         game.key("Escape", window=results)
         game.waitGone(results)
         self.backOnTheBoard(game, [f"{PEGS[LEFT]}.", pegWords(stacks[LEFT], move=31) + "."])
@@ -447,9 +447,10 @@ class OrcaTest(GameTestCase):
         mark = self.orca.mark()
         game = self.launch()
         box = game.waitWindow("Velmira", dialog=True)
-        # The window manager gives it the focus.
+        # The window manager gives it the focus, on a loaded machine at times before the box
+        # has its name, which Orca says as a nameless frame first.
         self.hear(["értesítés Velmira.", "Az ini fájl tartalma hibás!\nKérem törölje le a \"trv.ini\" fájlt !",
-                   "OK gomb."], mark, game)
+                   "OK gomb."], mark, game, maybeFirst=["keret."])
         game.key("Return", window=box)
         self.assertEqual(game.waitExit(), 1)
         said = self.orca.said(mark)
