@@ -193,6 +193,7 @@ private:
     QWidget *notedPeg_ = nullptr;
     QString pegNote_;
     Announcer *announcer_ = nullptr; // see say
+    Announcer *moveAnnouncer_ = nullptr; // the replayed moves' words
     QWidget *landedPeg_ = nullptr;  // where the last move put its disc; says the count
 };
 

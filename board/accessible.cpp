@@ -162,6 +162,9 @@ void TfrmLog::setUpAccessibleBoard()
     renewInterface<BodyAccessible>(pnlfo);
     stp->setAccessibleName(QStringLiteral("Idő"));
     announcer_ = new Announcer(centralWidget());
+    // The moves' words give way to each other, never to the other news, or the other way round.
+    moveAnnouncer_ = new Announcer(centralWidget());
+    moveAnnouncer_->setObjectName(QStringLiteral("moveAnnouncer"));
     centralWidget()->setAccessibleName(QStringLiteral("játéktábla"));
     centralWidget()->setAccessibleDescription(keySentence);
     centralWidget()->installEventFilter(new BoardNoteEraser(centralWidget()));
@@ -233,7 +236,7 @@ void TfrmLog::tellDemoMove(int from, int to)
     if (from < 1 || from > 3 || to < 1 || to > 3)
         return;
     // Said in place of the last move's words if those are still pending: never a queue.
-    say(QStringLiteral("%1. lépés, %2 %3").arg(GameState.moveCount).arg(fromPeg[from - 1], toPeg[to - 1]));
+    moveAnnouncer_->say(QStringLiteral("%1. lépés, %2 %3").arg(GameState.moveCount).arg(fromPeg[from - 1], toPeg[to - 1]));
 }
 
 void TfrmLog::tellCommand(const QAction *item)
@@ -271,6 +274,10 @@ bool TfrmLog::tellRefusedKey(const QKeyEvent &event)
 
 void TfrmLog::updateAccessibleBoard()
 {
+    // A fast replay's moves would flood a screen reader with the pegs' changes, and it would drop
+    // the start and the end with them: the board is published once, when the replay ends.
+    if (GameState.demoRunning && GameState.introSpeed < slowestSaidInterval)
+        return;
     // A disc is named by its size among the discs in play, counted from the smallest; the board
     // keeps nothing else of it.
     std::vector<int> widths;

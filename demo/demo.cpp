@@ -64,8 +64,11 @@ void TfrmLog::setDemoRunning(bool running)
 {
     GameState.demoRunning = running ? 1 : 0;
     setDemoMenuState(running);
-    if (!running)
+    if (!running) {
         Tkes->stop();
+        // What a fast replay held back (see updateAccessibleBoard).
+        boardChanged();
+    }
 }
 
 void TfrmLog::Bemutat1Click()

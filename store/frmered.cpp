@@ -155,9 +155,12 @@ void TfrmEred::gridfeltolt()
         setCell(k, 2, fromCp1250(QByteArrayView(rec.moveText, sizeof rec.moveText)));
         setCell(k, 3, fromCp1250(QByteArrayView(rec.levelName, sizeof rec.levelName)));
     }
+    // A screen reader reads a row cell by cell, and the focused cell's description after it:
+    // the name in the first cell alone, the purpose in every one, so each is said once.
     for (int c = 0; c < 4; ++c) {
         setCell(rows - 1, c, QString());
-        grid->item(rows - 1, c)->setData(Qt::AccessibleTextRole, blankRowName);
+        if (c == 0)
+            grid->item(rows - 1, c)->setData(Qt::AccessibleTextRole, blankRowName);
         grid->item(rows - 1, c)->setData(Qt::AccessibleDescriptionRole, blankRowPurpose);
     }
     if (row < 0 || row >= rows)

@@ -667,14 +667,20 @@ void TestControls::resultsTableIsReadOnEntry()
         QTRY_COMPARE(QApplication::focusWidget(), grid);
         QTRY_VERIFY(announcer->isVisible());
         said << announcer->accessibleName();
-        grid->setCurrentCell(0, 0);
+        grid->setCurrentCell(0, 2);
         QTest::keyClick(grid, Qt::Key_Up);
         said << announcer->accessibleName();
         QTest::keyClick(grid, Qt::Key_Down);
         QTest::keyClick(grid, Qt::Key_Down);
-        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
-        QAccessibleInterface *cell = table->tableInterface()->cellAt(grid->currentRow(), 0);
-        blankName = cell->text(QAccessible::Name) + QStringLiteral(" | ") + cell->text(QAccessible::Description);
+        // A screen reader reads the row's cells' names, then the focused cell's description.
+        QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+        QStringList words;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (const QString name = table->cellAt(grid->currentRow(), c)->text(QAccessible::Name); !name.isEmpty())
+                words << name;
+        }
+        words << table->cellAt(grid->currentRow(), grid->currentColumn())->text(QAccessible::Description);
+        blankName = words.join(QStringLiteral(" | "));
         QTest::keyClick(grid, Qt::Key_Down);
         said << announcer->accessibleName();
         frmEred->BitBtn1->click();

@@ -30,17 +30,45 @@ int discsOn(const SlotTable &peg)
     return frmLog->darab(peg[0]);
 }
 
+// What a screen reader has of the pegs: their descriptions, left to right.
+QStringList pegDescriptions()
+{
+    QStringList descriptions;
+    for (int peg = 1; peg <= 3; ++peg)
+        descriptions << frmLog->pegPanel(peg)->accessibleDescription();
+    return descriptions;
+}
+
+// Whether each peg's description counts the discs it holds.
+bool pegsDescribed()
+{
+    for (int peg = 1; peg <= 3; ++peg) {
+        const int n = discsOn(frmLog->pegSlots(peg));
+        const QString count = n ? QStringLiteral("%1 korong,").arg(n) : QStringLiteral("nincs rajta korong");
+        if (!frmLog->pegPanel(peg)->accessibleDescription().startsWith(count))
+            return false;
+    }
+    return true;
+}
+
 ino_t inodeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// What the game tells a screen reader wherever the focus is: each showing of its notification.
+// What the game tells a screen reader wherever the focus is: each showing of its notifications,
+// the moves' and the other news'.
 class Said : public QObject
 {
 public:
-    Said() { frmLog->findChild<QWidget *>(QStringLiteral("announcer"))->installEventFilter(this); }
+    Said()
+    {
+        news->installEventFilter(this);
+        moves->installEventFilter(this);
+    }
+    QWidget *const news = frmLog->findChild<QWidget *>(QStringLiteral("announcer"));
+    QWidget *const moves = frmLog->findChild<QWidget *>(QStringLiteral("moveAnnouncer"));
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -313,12 +341,21 @@ void TestDemo::replayIsHeard()
     frmLog->Tkes->stop();
     const QList<QByteArray> script = folder.read(demoScriptName).split('\n');
     QStringList expected{start};
+    const QStringList startBoard = pegDescriptions();
     const int ticks = stopped ? 3 : 31;
     for (int i = 0; i < ticks; ++i) {
         frmLog->TkesTimer();
         if (movesSaid)
             expected << moveWords(i + 1, script[i]);
     }
+    // The moves' words never take the place of the start's.
+    QCOMPARE(said.news->accessibleName(), start);
+    // Where the moves go unsaid, the pegs keep their words until the end, or their changes
+    // would flood the screen reader; where they are said, the pegs follow.
+    if (movesSaid)
+        QVERIFY(pegsDescribed());
+    else
+        QCOMPARE(pegDescriptions(), startBoard);
     if (stopped) {
         frmLog->Stop1->trigger();
         expected << QStringLiteral("bemutató leállítva");
@@ -328,6 +365,7 @@ void TestDemo::replayIsHeard()
     }
     QCOMPARE(GameState.demoRunning, quint8(0));
     QCOMPARE(said.words, expected);
+    QVERIFY(pegsDescribed());
 }
 
 // A menu opened during the replay stays open while moves are made and said, and its item
