@@ -192,7 +192,8 @@ private:
     QWidget *keyMarker_ = nullptr; // shows the key-taken disc, hidden otherwise
     QWidget *notedPeg_ = nullptr;
     QString pegNote_;
-    Announcer *announcer_ = nullptr; // see say
+    std::array<Announcer *, 4> news_{}; // see say
+    size_t nextNews_ = 0;
     Announcer *moveAnnouncer_ = nullptr; // the replayed moves' words
     QWidget *landedPeg_ = nullptr;  // where the last move put its disc; says the count
 };

@@ -161,7 +161,8 @@ void TfrmLog::setUpAccessibleBoard()
     Q_ASSERT(pnlfo->objectName() == QLatin1String(bodyName));
     renewInterface<BodyAccessible>(pnlfo);
     stp->setAccessibleName(QStringLiteral("Idő"));
-    announcer_ = new Announcer(centralWidget());
+    for (Announcer *&voice : news_)
+        voice = new Announcer(centralWidget());
     // The moves' words give way to each other, never to the other news, or the other way round.
     moveAnnouncer_ = new Announcer(centralWidget());
     moveAnnouncer_->setObjectName(QStringLiteral("moveAnnouncer"));
@@ -181,7 +182,10 @@ void TfrmLog::notePeg(QWidget *panel, const QString &note)
 
 void TfrmLog::say(const QString &name, const QString &description)
 {
-    announcer_->say(name, description);
+    // A screen reader reads a notification's words when it comes to its event, which may be
+    // after the next news: each news takes the next notification in turn.
+    news_[nextNews_]->say(name, description);
+    nextNews_ = (nextNews_ + 1) % news_.size();
 }
 
 void TfrmLog::announce(QWidget *widget)

@@ -64,11 +64,19 @@ class Said : public QObject
 public:
     Said()
     {
-        news->installEventFilter(this);
-        moves->installEventFilter(this);
+        for (QWidget *voice : frmLog->findChildren<QWidget *>(QStringLiteral("announcer")))
+            voice->installEventFilter(this);
+        frmLog->findChild<QWidget *>(QStringLiteral("moveAnnouncer"))->installEventFilter(this);
     }
-    QWidget *const news = frmLog->findChild<QWidget *>(QStringLiteral("announcer"));
-    QWidget *const moves = frmLog->findChild<QWidget *>(QStringLiteral("moveAnnouncer"));
+
+    // The words a screen reader can still read from the news' notifications.
+    static QStringList newsHeld()
+    {
+        QStringList held;
+        for (const QWidget *voice : frmLog->findChildren<QWidget *>(QStringLiteral("announcer")))
+            held << voice->accessibleName();
+        return held;
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -349,7 +357,7 @@ void TestDemo::replayIsHeard()
             expected << moveWords(i + 1, script[i]);
     }
     // The moves' words never take the place of the start's.
-    QCOMPARE(said.news->accessibleName(), start);
+    QVERIFY(Said::newsHeld().contains(start));
     // Where the moves go unsaid, the pegs keep their words until the end, or their changes
     // would flood the screen reader; where they are said, the pegs follow.
     if (movesSaid)
@@ -366,6 +374,8 @@ void TestDemo::replayIsHeard()
     QCOMPARE(GameState.demoRunning, quint8(0));
     QCOMPARE(said.words, expected);
     QVERIFY(pegsDescribed());
+    // Nor do the other news: the end leaves the start readable.
+    QVERIFY(Said::newsHeld().contains(start));
 }
 
 // A menu opened during the replay stays open while moves are made and said, and its item
