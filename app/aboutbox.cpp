@@ -7,11 +7,62 @@
 #include "platform/ui/labels.h"
 #include "platform/ui/picturebox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
 TAboutBox *AboutBox = nullptr;
+
+namespace {
+
+constexpr char saidElsewhereProperty[] = "velmiraSaidElsewhere";
+
+// A label that a neighbour's name says: present to a screen reader, but not shown to it.
+class SaidElsewhere : public QAccessibleWidget
+{
+public:
+    explicit SaidElsewhere(QWidget *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *saidElsewhereFactory(const QString &, QObject *object)
+{
+    auto *label = qobject_cast<QLabel *>(object);
+    if (label && label->property(saidElsewhereProperty).toBool())
+        return new SaidElsewhere(label);
+    return nullptr;
+}
+
+void markSaidElsewhere(QLabel *label)
+{
+    static const bool installed = (QAccessible::installFactory(saidElsewhereFactory), true);
+    Q_UNUSED(installed);
+    label->setProperty(saidElsewhereProperty, true);
+    // An interface made before the mark is a plain label's.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(label);
+    if (made && !dynamic_cast<SaidElsewhere *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+} // namespace
 
 TAboutBox *aboutBox()
 {
@@ -42,13 +93,16 @@ TAboutBox::TAboutBox()
     Version = makeLabel(outer, "Version", QStringLiteral("1.0"), 184, 40, uiFont(15, true));
     Label1 = makeLabel(outer, "Label1", QStringLiteral("Logikai Játék"), 184, 58, plain);
     makeLabel(outer, "Credit1", QStringLiteral("Három rúd, 5–9 korong."), 184, 96, plain);
-    makeLabel(outer, "Credit2", QStringLiteral("Készítették:"), 184, 120, plain);
+    QLabel *credit2 = makeLabel(outer, "Credit2", QStringLiteral("Készítették:"), 184, 120, plain);
     QLabel *credit3 = makeLabel(outer, "Credit3", QStringLiteral("a Velmira fejlesztői"), 192, 133, plain);
     makeLabel(outer, "Credit4", QStringLiteral("Qt 6, libjpeg, SDL2"), 192, 149, plain);
     // A screen reader reads the labels of three words or more when the box opens: the shorter
-    // ones are said with their longer neighbours.
+    // ones are said with their longer neighbours, and are hidden from it so that its review of
+    // the box does not say them twice.
     ProductName->setAccessibleName(QStringLiteral("Velmira 1.0, Logikai Játék"));
     credit3->setAccessibleName(QStringLiteral("Készítették: a Velmira fejlesztői"));
+    for (QLabel *label : {Version, Label1, credit2})
+        markSaidElsewhere(label);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+class Announcer;
 class QAction;
 class QFile;
 class QFrame;
@@ -108,6 +109,13 @@ public:
     void tellKeys();                // the keys of key play (key 0)
     void tellNewGame();             // after a new game by the player
     void tellLevel(int difficulty); // after a level chosen by the player
+    void tellDemoStart();           // after the demonstration has started
+    // A replayed move, at the speeds slow enough to follow; pegs numbered as the keys number them.
+    void tellDemoMove(int from, int to);
+    // After a menu command chosen by the player that changed what is seen: its outcome.
+    void tellCommand(const QAction *item);
+    // A key of a menu command that cannot run now: says why, and returns whether it did.
+    bool tellRefusedKey(const QKeyEvent &event);
 
     // --- Game cycle (board/gamecycle.cpp) ---
     void Init();
@@ -156,6 +164,11 @@ private:
     void createMenu();
     void setBackground(const BackgroundColour &row);
     void setDemoMenuState(bool running);
+    // The one switch of the demonstration's running state: the flag, the menu and, when it
+    // ends, the replay timer.
+    void setDemoRunning(bool running);
+    // Stops the replay and erases its script; the words, if any, are said once it is over.
+    void endDemo(const QString &words);
     void setUpKeyPlay();
     bool keyPlayAvailable() const;
 
@@ -177,7 +190,9 @@ private:
     QWidget *keyMarker_ = nullptr; // shows the key-taken disc, hidden otherwise
     QWidget *notedPeg_ = nullptr;
     QString pegNote_;
-    QWidget *announcer_ = nullptr;  // shown to say something, see say
+    std::array<Announcer *, 4> news_{}; // see say
+    size_t nextNews_ = 0;
+    Announcer *moveAnnouncer_ = nullptr; // the replayed moves' words
     QWidget *landedPeg_ = nullptr;  // where the last move put its disc; says the count
 };
 

@@ -42,8 +42,12 @@ void TfrmLog::createMenu()
         }
         menu->addAction(action);
         connect(action, &QAction::triggered, this, [this, action, handler] {
-            if (isCommandAvailable(action))
-                guarded([this, handler] { (this->*handler)(); });
+            if (isCommandAvailable(action)) {
+                guarded([this, action, handler] {
+                    (this->*handler)();
+                    tellCommand(action);
+                });
+            }
         });
         return action;
     };

@@ -236,7 +236,7 @@ int runVelmira()
                                        "Egy mappában egyszerre csak egy játék futhat: kérem, "
                                        "a már futó játékot használja."),
                         QMessageBox::Ok);
-        box.exec();
+        execOkBox(box);
         return 1;
     }
     installEndSignals();

@@ -4,13 +4,17 @@
 #include "app/frmlog.h"
 
 #include "app/gamestate.h"
+#include "app/backgrounds.h"
 #include "app/levels.h"
+#include "platform/ui/announcer.h"
 #include "platform/ui/picturebox.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QLabel>
 
 #include <algorithm>
@@ -72,17 +76,6 @@ public:
     }
 };
 
-// Says what it is named when it is shown: a screen reader reads a notification as it appears,
-// wherever the focus is.
-class AnnouncerAccessible : public QAccessibleWidget
-{
-public:
-    explicit AnnouncerAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::Notification)
-    {
-    }
-};
-
 // The body's bevel is a frame to Qt, and a screen reader takes a frame for the window: its
 // review of the screen from a peg would end at the bevel, short of the header.
 class BodyAccessible : public QAccessibleWidget
@@ -94,8 +87,30 @@ public:
     }
 };
 
+// The replay's moves are said at the speeds of about a move a second or slower; a faster replay
+// would leave each one cut short by the next.
+constexpr qint32 slowestSaidInterval = 900;
+
+const QString refusedInDemo = QStringLiteral("a bemutató alatt nem lehet");
+
+// The number of a demonstration speed as its menu item and Shift+F<n> give it; 0 for none.
+int speedNumber(qint32 interval)
+{
+    for (size_t i = 0; i < demoSpeeds.size(); ++i) {
+        if (demoSpeeds[i].value == interval)
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+QString caption(const QAction *item)
+{
+    QString text = item->text();
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
 constexpr char clockName[] = "stp";
-constexpr char announcerName[] = "announcer";
 constexpr char bodyName[] = "pnlfo";
 
 QAccessibleInterface *boardFactory(const QString &, QObject *object)
@@ -106,8 +121,6 @@ QAccessibleInterface *boardFactory(const QString &, QObject *object)
     auto *label = qobject_cast<QLabel *>(widget);
     if (label && label->objectName() == QLatin1String(clockName))
         return new ClockAccessible(label);
-    if (widget->objectName() == QLatin1String(announcerName))
-        return new AnnouncerAccessible(widget);
     if (widget->objectName() == QLatin1String(bodyName))
         return new BodyAccessible(widget);
     return nullptr;
@@ -148,11 +161,11 @@ void TfrmLog::setUpAccessibleBoard()
     Q_ASSERT(pnlfo->objectName() == QLatin1String(bodyName));
     renewInterface<BodyAccessible>(pnlfo);
     stp->setAccessibleName(QStringLiteral("Idő"));
-    announcer_ = new QWidget(centralWidget());
-    announcer_->setObjectName(QLatin1String(announcerName));
-    announcer_->setGeometry(0, 0, 0, 0);
-    announcer_->setHidden(true);
-    renewInterface<AnnouncerAccessible>(announcer_);
+    for (Announcer *&voice : news_)
+        voice = new Announcer(centralWidget());
+    // The moves' words give way to each other, never to the other news, or the other way round.
+    moveAnnouncer_ = new Announcer(centralWidget());
+    moveAnnouncer_->setObjectName(QStringLiteral("moveAnnouncer"));
     centralWidget()->setAccessibleName(QStringLiteral("játéktábla"));
     centralWidget()->setAccessibleDescription(keySentence);
     centralWidget()->installEventFilter(new BoardNoteEraser(centralWidget()));
@@ -169,11 +182,10 @@ void TfrmLog::notePeg(QWidget *panel, const QString &note)
 
 void TfrmLog::say(const QString &name, const QString &description)
 {
-    // Each showing is read once, so a word said again is shown again.
-    announcer_->hide();
-    announcer_->setAccessibleName(name);
-    announcer_->setAccessibleDescription(description);
-    announcer_->show();
+    // A screen reader reads a notification's words when it comes to its event, which may be
+    // after the next news: each news takes the next notification in turn.
+    news_[nextNews_]->say(name, description);
+    nextNews_ = (nextNews_ + 1) % news_.size();
 }
 
 void TfrmLog::announce(QWidget *widget)
@@ -211,8 +223,65 @@ void TfrmLog::tellLevel(int difficulty)
             .arg((1 << level->discCount) - 1));
 }
 
+void TfrmLog::tellDemoStart()
+{
+    QString words = QStringLiteral("bemutató: %1 korong").arg(GameState.discCount);
+    if (const int speed = speedNumber(GameState.introSpeed))
+        words += QStringLiteral(", %1. sebesség").arg(speed);
+    say(words);
+}
+
+void TfrmLog::tellDemoMove(int from, int to)
+{
+    if (GameState.introSpeed < slowestSaidInterval)
+        return;
+    static const QString fromPeg[] = {QStringLiteral("balról"), QStringLiteral("középről"), QStringLiteral("jobbról")};
+    static const QString toPeg[] = {QStringLiteral("balra"), QStringLiteral("középre"), QStringLiteral("jobbra")};
+    if (from < 1 || from > 3 || to < 1 || to > 3)
+        return;
+    // Said in place of the last move's words if those are still pending: never a queue.
+    moveAnnouncer_->say(QStringLiteral("%1. lépés, %2 %3").arg(GameState.moveCount).arg(fromPeg[from - 1], toPeg[to - 1]));
+}
+
+void TfrmLog::tellCommand(const QAction *item)
+{
+    if (item == Be1 || item == Ki1) {
+        say(item == Be1 ? QStringLiteral("hang be") : QStringLiteral("hang ki"));
+    } else if (item == Be2 || item == Ki2) {
+        say(QStringLiteral("színes korong %1, a következő játéktól").arg(item == Be2 ? QStringLiteral("be") : QStringLiteral("ki")));
+    } else if (const int speed = speedNumber(GameState.introSpeed); speed && item == this->*demoSpeeds[speed - 1].item) {
+        say(QStringLiteral("bemutató: %1. sebesség").arg(speed));
+    } else {
+        for (const BackgroundColour &colour : backgroundColours) {
+            if (item == this->*colour.item)
+                say(QStringLiteral("háttérszín: %1").arg(caption(item).toLower()));
+        }
+    }
+}
+
+bool TfrmLog::tellRefusedKey(const QKeyEvent &event)
+{
+    const QKeySequence key(event.keyCombination());
+    for (const QAction *item : menuBar()->findChildren<QAction *>()) {
+        if (item->menu() || item->shortcut() != key || isCommandAvailable(item))
+            continue;
+        if (GameState.demoRunning)
+            say(refusedInDemo);
+        else if (item == Stop1)
+            say(QStringLiteral("nem fut bemutató"));
+        else
+            continue;
+        return true;
+    }
+    return false;
+}
+
 void TfrmLog::updateAccessibleBoard()
 {
+    // A fast replay's moves would flood a screen reader with the pegs' changes, and it would drop
+    // the start and the end with them: the board is published once, when the replay ends.
+    if (GameState.demoRunning && GameState.introSpeed < slowestSaidInterval)
+        return;
     // A disc is named by its size among the discs in play, counted from the smallest; the board
     // keeps nothing else of it.
     std::vector<int> widths;

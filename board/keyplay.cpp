@@ -102,6 +102,12 @@ void TfrmLog::keyPressEvent(QKeyEvent *event)
     const bool onPeg = focus == pnlLeft || focus == pnlCenter || focus == pnlRight;
     const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && (keyTaken || onPeg);
     if (peg == 0 && !keys && !escape) {
+        // A shortcut of a disabled command comes here as a plain key: a screen reader is told
+        // why nothing happened, once for each press.
+        if (!event->isAutoRepeat() && keyPlayAvailable() && tellRefusedKey(*event)) {
+            event->accept();
+            return;
+        }
         QMainWindow::keyPressEvent(event);
         return;
     }

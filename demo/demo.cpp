@@ -60,11 +60,22 @@ void TfrmLog::rekurziv_csere(qint16 count, quint8 source, quint8 target, quint8 
     solve(count, source, target, spare, [this](PegMove m) { writeScript(*script_, m); });
 }
 
+void TfrmLog::setDemoRunning(bool running)
+{
+    GameState.demoRunning = running ? 1 : 0;
+    setDemoMenuState(running);
+    if (!running) {
+        Tkes->stop();
+        // What a fast replay held back (see updateAccessibleBoard).
+        boardChanged();
+    }
+}
+
 void TfrmLog::Bemutat1Click()
 {
     GameState.gameRunning = 0;
     Init();
-    GameState.demoRunning = 1;
+    setDemoRunning(true);
     bool created = false;
     try {
         script_ = std::make_unique<QFile>(demoScriptName);
@@ -79,7 +90,6 @@ void TfrmLog::Bemutat1Click()
             else
                 rekurziv_csere(GameState.discCount, 2, 3, 1);
         }
-        setDemoMenuState(true);
         script_->close();
         if (script_->error() != QFileDevice::NoError)
             throw IoError::forFile(QStringLiteral("Írási hiba"), demoScriptName);
@@ -94,14 +104,14 @@ void TfrmLog::Bemutat1Click()
         script_.reset();
         if (created) // what stood there before is not ours to remove
             QFile::remove(demoScriptName);
-        GameState.demoRunning = 0;
-        setDemoMenuState(false);
+        setDemoRunning(false);
         throw;
     }
     // Interval 0 would fire at every turn of the event loop; no speed chosen means no ticks.
     Tkes->setInterval(GameState.introSpeed);
     if (GameState.introSpeed > 0)
         Tkes->start();
+    tellDemoStart();
 }
 
 void TfrmLog::TkesTimer()
@@ -109,13 +119,13 @@ void TfrmLog::TkesTimer()
     QByteArray line;
     try {
         if (!scriptReader_ || scriptReader_->atEnd()) {
-            Stop1Click();
+            endDemo(QStringLiteral("bemutató vége"));
             return;
         }
         line = scriptReader_->readLine();
     } catch (const IoError &) {
-        // Reported once: the replay ends here.
-        Stop1Click();
+        // Reported once: the replay ends here, and the box says why.
+        endDemo({});
         throw;
     }
     const std::optional<PegMove> code = parseScriptLine(line);
@@ -129,13 +139,19 @@ void TfrmLog::TkesTimer()
         } catch (const std::exception &) {
             // A failure that would come again at every tick (the sound's extraction): reported
             // once, and the replay ends here.
-            Stop1Click();
+            endDemo({});
             throw;
         }
+        tellDemoMove(code->from, code->to);
     }
 }
 
 void TfrmLog::Stop1Click()
+{
+    endDemo(QStringLiteral("bemutató leállítva"));
+}
+
+void TfrmLog::endDemo(const QString &words)
 {
     Tkes->stop();
     QString failure;
@@ -147,8 +163,9 @@ void TfrmLog::Stop1Click()
     if (!QFile::remove(demoScriptName) && QFile::exists(demoScriptName))
         failure = demoScriptName;
     // The menu and the flag return to idle even when the script could not be erased.
-    GameState.demoRunning = 0;
-    setDemoMenuState(false);
+    setDemoRunning(false);
+    if (!words.isEmpty())
+        say(words);
     if (!failure.isEmpty())
         throw IoError::forFile(QStringLiteral("A fájl nem törölhető"), failure);
 }

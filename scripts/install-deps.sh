@@ -28,6 +28,8 @@ tests=(
   # and the screen reader Orca with its speech server and voice
   at-spi2-core python3-pyatspi dbus-daemon
   orca speech-dispatcher speech-dispatcher-espeak-ng
+  # the desktop Orca is played on: GNOME's window manager, and gdbus for the session's start-up
+  mutter libglib2.0-bin
   # a private sound server for the e2e test of a stalled server (test_soundserver.py)
   pulseaudio pulseaudio-utils
   # A real X session manager for the session restore test (xsm; iceauth for its ICE set-up).

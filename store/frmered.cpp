@@ -3,6 +3,7 @@
 
 #include "app/frmlog.h"
 #include "platform/files/cp1250.h"
+#include "platform/ui/announcer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "store/results.h"
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 TfrmEred *frmEred = nullptr;
 
@@ -21,6 +23,9 @@ TfrmEred *resultsWindow()
 }
 
 namespace {
+
+const QString blankRowName = QStringLiteral("üres sor");
+const QString blankRowPurpose = QStringLiteral("ide kerül a következő eredmény");
 
 // A string grid jumps to no row when letters are typed.
 class StringGrid : public QTableWidget
@@ -91,6 +96,7 @@ TfrmEred::TfrmEred()
     for (QWidget *w : {static_cast<QWidget *>(grid), static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2)})
         w->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
+    announcer_ = new Announcer(this);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
     FormCreate();
@@ -148,12 +154,32 @@ void TfrmEred::gridfeltolt()
         setCell(k, 2, fromCp1250(QByteArrayView(rec.moveText, sizeof rec.moveText)));
         setCell(k, 3, fromCp1250(QByteArrayView(rec.levelName, sizeof rec.levelName)));
     }
-    for (int c = 0; c < 4; ++c)
+    // A screen reader reads a row cell by cell, and the focused cell's description after it:
+    // the name in the first cell alone, the purpose in every one, so each is said once.
+    for (int c = 0; c < 4; ++c) {
         setCell(rows - 1, c, QString());
+        if (c == 0)
+            grid->item(rows - 1, c)->setData(Qt::AccessibleTextRole, blankRowName);
+        grid->item(rows - 1, c)->setData(Qt::AccessibleDescriptionRole, blankRowPurpose);
+    }
     if (row < 0 || row >= rows)
         grid->setCurrentCell(rows - 1, column);
     if (rows != oldRows)
         grid->setCurrentCell(grid->currentRow(), grid->currentColumn(), QItemSelectionModel::ClearAndSelect);
+}
+
+QString TfrmEred::rowWords(int row) const
+{
+    if (row < 0)
+        return {};
+    if (row >= grid->rowCount() - 1)
+        return blankRowName + QStringLiteral(": ") + blankRowPurpose;
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem *item = grid->item(row, c);
+        cells << grid->horizontalHeaderItem(c)->text() + QLatin1Char(' ') + (item ? item->text().trimmed() : QString());
+    }
+    return QStringLiteral("%1. eredmény: %2").arg(row + 1).arg(cells.join(QStringLiteral(", ")));
 }
 
 void TfrmEred::BitBtn1Click()
@@ -200,6 +226,13 @@ bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
             guarded([this, key] { gridKeyDown(key); });
             return true;
         }
+        // The ends of the table, where Up and Down move nothing, are said as such.
+        if (watched == grid && !ke->isAutoRepeat() && !(ke->modifiers() & ~Qt::KeypadModifier)) {
+            if (key == Qt::Key_Up && grid->currentRow() == 0)
+                announcer_->say(QStringLiteral("a táblázat eleje"));
+            else if (key == Qt::Key_Down && grid->currentRow() == grid->rowCount() - 1)
+                announcer_->say(QStringLiteral("a táblázat vége"));
+        }
         // The grid moves its current cell and its selection with the navigation keys and
         // does nothing with any other key (Space, Enter, Ctrl+A, letters).
         if (watched == grid)
@@ -213,6 +246,16 @@ bool TfrmEred::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::FocusIn:
+        // A screen reader names the table as it is entered, but not its current cell: the row
+        // is said after it.
+        if (watched == grid) {
+            QTimer::singleShot(0, this, [this] {
+                if (grid->hasFocus())
+                    announcer_->say(rowWords(grid->currentRow()));
+            });
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class Announcer;
 class QPushButton;
 class QTableWidget;
 
@@ -33,7 +34,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a screen reader is told of a row as the table is entered: the record with its
+    // headings, or what the blank row is for.
+    QString rowWords(int row) const;
+
     bool pressOutsideCells_ = false;
+    Announcer *announcer_ = nullptr;
 };
 
 // Made at its first showing, then kept and shown again to the end of the run; the table it shows

@@ -178,6 +178,12 @@ void showErrorBox(const QString &message)
     }
     QMessageBox box(QMessageBox::Critical, captionText(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
+    execOkBox(box);
+}
+
+void execOkBox(QMessageBox &box)
+{
+    box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
 
@@ -208,7 +214,7 @@ void stopProgram(const QString &message)
             printLines(text);
         } else {
             QMessageBox box(QMessageBox::NoIcon, captionText(), text, QMessageBox::Ok);
-            box.exec();
+            execOkBox(box);
         }
     }
     throw ProgramStop{};

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QMessageBox;
+
 class Application
 {
 public:
@@ -48,6 +50,10 @@ struct ProgramStop
 // the end of the session nobody may be there to answer a box: the message goes to standard
 // error instead, one line per line of it, and the run counts as failed.
 void showErrorBox(const QString &message);
+
+// Runs a message box of one OK button with the focus on it, where a screen reader names it as
+// it names any dialog's button (left to itself, the focus stays on the box's button row).
+void execOkBox(QMessageBox &box);
 
 // The loss of the display: the platform plug-in reports a broken connection (X11 or Wayland)
 // in a warning and then ends the process itself. The hook runs in its place, before that, with

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -25,8 +26,10 @@ constexpr int gapToOwner = 8;
 constexpr double textPoints = 10.0, smallestPoints = 6.0, largestPoints = 40.0;
 
 // The viewer's window. It keeps nothing once closed, so every opening starts the same. A
-// read-only text with a caret that the keys move, which a screen reader reads line by line and
-// whole; a text browser is a label to it, which it neither reads on nor follows.
+// read-only text, which a screen reader reads line by line and whole; a text browser is a label
+// to it, which it neither reads on nor follows. The keys scroll the view as a reader's do; the
+// caret, drawn nowhere, keeps to the view and moves a line with each line's scroll, so that a
+// screen reader says the line that the key brought.
 class HelpViewer : public QTextEdit
 {
 public:
@@ -40,6 +43,7 @@ public:
         QFont text = uiFont(13);
         text.setPointSizeF(textPoints);
         setFont(text);
+        setCursorWidth(0);
     }
 
     void zoomBy(double points)
@@ -60,6 +64,10 @@ protected:
             close();
             return;
         }
+        if ((modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier) && !(event->modifiers() & Qt::ShiftModifier)
+            && scrollKey(event->key(), modifiers == Qt::ControlModifier)) {
+            return;
+        }
         if (modifiers == Qt::ControlModifier) {
             switch (event->key()) {
             case Qt::Key_W:
@@ -77,6 +85,92 @@ protected:
             }
         }
         QTextEdit::keyPressEvent(event);
+    }
+
+    // The view's keys; Shift with them still selects, as in any text.
+    bool scrollKey(int key, bool control)
+    {
+        QScrollBar *bar = verticalScrollBar();
+        switch (key) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            if (control)
+                return false;
+            byLine(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+        case Qt::Key_Space: {
+            if (control)
+                return false;
+            const bool down = key != Qt::Key_PageUp;
+            const int before = bar->value();
+            bar->triggerAction(down ? QScrollBar::SliderPageStepAdd : QScrollBar::SliderPageStepSub);
+            // After a page the caret is on the view's first line; where the view could go no
+            // further, at the start or the last line of the text.
+            if (bar->value() != before)
+                setCaretKeepingView(firstLineInView(), bar->value());
+            else
+                caretToEnd(down);
+            return true;
+        }
+        case Qt::Key_Home:
+        case Qt::Key_End: {
+            const bool end = key == Qt::Key_End;
+            bar->setValue(end ? bar->maximum() : bar->minimum());
+            caretToEnd(end);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // One line on: the caret goes to the next line and the view scrolls by as much, as far as
+    // it can, so that a line's step moves the view by a line whatever its height. A caret that a
+    // scroll by the wheel or the scroll bar left outside the view starts from the view's top.
+    void byLine(int step)
+    {
+        QScrollBar *bar = verticalScrollBar();
+        if (!caretInView())
+            setCaretKeepingView(firstLineInView(), bar->value());
+        QTextCursor caret = textCursor();
+        caret.clearSelection();
+        const int from = cursorRect(caret).top();
+        caret.movePosition(step > 0 ? QTextCursor::Down : QTextCursor::Up);
+        caret.movePosition(QTextCursor::StartOfLine);
+        bar->setValue(bar->value() + cursorRect(caret).top() - from);
+        setCaretKeepingView(caret, bar->value());
+    }
+
+    void caretToEnd(bool end)
+    {
+        QTextCursor caret = textCursor();
+        caret.clearSelection();
+        caret.movePosition(end ? QTextCursor::End : QTextCursor::Start);
+        caret.movePosition(QTextCursor::StartOfLine);
+        setCaretKeepingView(caret, verticalScrollBar()->value());
+    }
+
+    void setCaretKeepingView(const QTextCursor &caret, int view)
+    {
+        setTextCursor(caret);
+        verticalScrollBar()->setValue(view);
+    }
+
+    bool caretInView() const
+    {
+        const QRect caret = cursorRect();
+        return caret.top() >= 0 && caret.bottom() < viewport()->height();
+    }
+
+    QTextCursor firstLineInView() const
+    {
+        QTextCursor caret = cursorForPosition(QPoint(0, 0));
+        if (cursorRect(caret).top() < 0)
+            caret.movePosition(QTextCursor::Down);
+        caret.movePosition(QTextCursor::StartOfLine);
+        return caret;
     }
 
     void wheelEvent(QWheelEvent *event) override

@@ -1,5 +1,6 @@
 # test_atspi.py: the game as a screen reader meets it over a real AT-SPI bus: where the focus
-# goes while keys play, one event per change, what a refused key says, and the name entry's name.
+# goes while keys play, one event per change, what a refused key says, the name entry's name, and
+# a menu that stays open while the demonstration is played and said.
 # Runs under `dbus-run-session` with Debian's Python (pyatspi's Atspi bindings).
 import os
 import re
@@ -189,6 +190,25 @@ class AtspiTest(GameTestCase):
         self.assertEqual(cell.get_description(), "1. eredmény, Név")
         game.key("Escape", window=results)
         game.waitGone(results)
+        self.quit(game)
+
+    def test_menuStaysOpenWhileTheDemonstrationIsSaid(self):
+        game, reader = self.startReader(sound="off", difficulty=1, speed=1200)
+
+        def said(pattern):
+            return game.waitUntil(lambda: reader.pump(0.05) or reader.find(
+                lambda node: re.fullmatch(pattern, node.get_name() or ""), "notification"), f"{pattern!r} said")
+
+        game.key("F3")
+        said("bemutató: 5 korong, 6[.] sebesség")
+        shown = len(self.x.display.topLevels())
+        game.key("alt+b")
+        game.waitUntil(lambda: len(self.x.display.topLevels()) > shown, "the Bemutató menu to open")
+        # Moves are made and said behind it, and it stays open; then its Stop item stops the replay.
+        said(r"3[.] lépés, (balról|középről|jobbról) (balra|középre|jobbra)")
+        self.assertGreater(len(self.x.display.topLevels()), shown, "the menu closed by itself")
+        game.xdotool("key", "--delay", 30, "End", "Return")
+        said("bemutató leállítva")
         self.quit(game)
 
 

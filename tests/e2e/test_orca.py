@@ -5,6 +5,7 @@
 import os
 import pty
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -16,6 +17,8 @@ from harness import ARTIFACTS, CENTRE, LEFT, PATIENCE, GameTestCase, towerMoves
 
 ORCA = shutil.which("orca")
 SPEECH_SERVER = shutil.which("speech-dispatcher")
+MUTTER = shutil.which("mutter")
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 ESPEAK_MODULE = "/usr/lib/speech-dispatcher-modules/sd_espeak-ng"
 KEYS = ("1", "2", "3")
 PEGS = ("bal rúd", "középső rúd", "jobb rúd")
@@ -28,13 +31,19 @@ INDENT = " " * 18
 SPOKEN = re.compile(r"^SPEECH OUTPUT: '(.*)'(?: voice=\w+)?( ?)(?:\{.*\}|\[.*\])?$", re.S)
 READ_ON = re.compile(r"^DEFAULT SAY ALL: \[.*?\] '(.*)' \(\d+-\d+, current: \d+\)$", re.S)
 TIME = r"\d+:\d\d:\d\d"
+# Orca's words come in a second or two; these bounds only keep a hung session from holding the
+# run, and stand far beyond what a machine whose every core is busy takes.
+WORDS_GUARD = 120.0
+START_GUARD = 300.0
 KEY_SENTENCE = ("az 1, 2 és 3 billentyű a bal, a középső és a jobb rúd: az első felveszi a felső "
                 "korongot, a második leteszi; a 0 ezt újra elmondja.")
 
 
 def missingReader():
     missing = [name for name, path in (("orca", ORCA), ("speech-dispatcher", SPEECH_SERVER),
-                                       ("speech-dispatcher-espeak-ng", ESPEAK_MODULE))
+                                       ("speech-dispatcher-espeak-ng", ESPEAK_MODULE),
+                                       ("mutter", MUTTER), ("at-spi2-core", BUS_LAUNCHER),
+                                       ("xprop", shutil.which("xprop")), ("gdbus", shutil.which("gdbus")))
                if not path or not os.access(path, os.X_OK)]
     # Never the desktop's own bus: Orca would take over the player's real session.
     if not os.environ.get("VELMIRA_PRIVATE_BUS") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -43,9 +52,12 @@ def missingReader():
 
 
 def privateProcessSpace():
-    """The command that runs Orca where it sees no other Orca: at its start Orca refuses to run
-    beside another of the same user's, and --replace would kill every one. Empty where the
-    system allows no user namespace."""
+    """The command that runs a reader's session in a process space of its own, where Orca sees
+    no other Orca (at its start it refuses to run beside another of the same user's, and
+    --replace would kill every one) and no process it cannot look into: Orca lists the
+    desktop's applications with their command lines, by the process ids the accessibility bus
+    gives, which must therefore be ids of the same space. Empty where the system allows no
+    user namespace."""
     probe = ["unshare", "--map-current-user", "--pid", "--mount-proc", "--kill-child", "true"]
     try:
         ok = subprocess.run(probe, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -76,11 +88,17 @@ def pegWords(stack, taken=False, move=None):
     return words
 
 
-class SpeechServer:
-    """speech-dispatcher with espeak-ng, into a null sound device: through the default PulseAudio
-    output its module wedged headless. It ignores TERM, so it ends by KILL."""
+class ReaderSession:
+    """What a blind player's desktop runs beside the game, in one process space (see
+    privateProcessSpace): GNOME's window manager mutter, the accessibility bus, a
+    speech-dispatcher with espeak-ng into a null sound device (through the default PulseAudio
+    output its module wedged headless), and Orca once those are up. Orca's debug record goes
+    to a terminal, where Python flushes every line (into a file it is block-buffered, and what
+    it said last stays unwritten); a thread keeps the terminal drained into the record file
+    and the list of what Orca said. The session ends by KILL (speech-dispatcher ignores TERM)."""
 
     def __init__(self, folder, env):
+        self.folder = folder
         config = os.path.join(folder, "speechd")
         os.makedirs(os.path.join(config, "modules"))
         with open(os.path.join(config, "speechd.conf"), "w") as f:
@@ -91,41 +109,7 @@ class SpeechServer:
         with open(os.path.join(env["HOME"], ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type null }\n")
         self.socket = os.path.join(env["XDG_RUNTIME_DIR"], "speechd.sock")
-        self._log = open(os.path.join(folder, "speech-dispatcher.log"), "wb")
-        self.process = subprocess.Popen(
-            [SPEECH_SERVER, "--run-single", "--timeout", "0", "--config-dir", config,
-             "--socket-path", self.socket, "--pid-file", os.path.join(folder, "speechd.pid"),
-             "--log-dir", folder], env=env, stdin=subprocess.DEVNULL, stdout=self._log,
-            stderr=subprocess.STDOUT, start_new_session=True)
-
-    def waitReady(self):
-        harness.waitFor(lambda: os.path.exists(self.socket) or self.process.poll() is not None,
-                        PATIENCE, "the speech server's socket")
-        if self.process.poll() is not None:
-            raise AssertionError(f"speech-dispatcher ended ({self.process.returncode}); see {self._log.name}")
-
-    def stop(self):
-        # Its output module is in its process group.
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        self.process.wait()
-        self._log.close()
-
-
-class ScreenReader:
-    """Orca, its debug record written to a terminal, where Python flushes every line (into a
-    file it is block-buffered, and what it said last stays unwritten). A thread keeps the
-    terminal drained into the record file and the list of what Orca said."""
-
-    def __init__(self, folder, env):
-        self.record = os.path.join(folder, "orca-record.txt")
-        self._lock = threading.Lock()
-        self._said = []
-        self._master, self._slave = pty.openpty()
-        tty.setraw(self._slave)  # no CR added to the lines
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-        self._log = open(os.path.join(folder, "orca.log"), "wb")
+        env = dict(env, SPEECHD_ADDRESS="unix_socket:" + self.socket, GSETTINGS_BACKEND="memory")
         prefs = os.path.join(folder, "orca")
         os.makedirs(prefs)
         # The record keeps what Orca says and does, not its dump of every object an event
@@ -133,9 +117,37 @@ class ScreenReader:
         # of questions per event, which on a loaded machine doubles the time to the words.
         with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
             f.write("import re\nfrom orca import debug\ndebug.eventDebugFilter = re.compile('(?!)')\n")
-        argv = privateProcessSpace() + [ORCA, "--debug-file", os.ttyname(self._slave), "--user-prefs", prefs]
-        self.process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=self._log,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+
+        self.record = os.path.join(folder, "orca-record.txt")
+        self._lock = threading.Lock()
+        self._said = []
+        self._master, self._slave = pty.openpty()
+        tty.setraw(self._slave)  # no CR added to the lines
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+        def run(argv, log):
+            return " ".join(map(shlex.quote, argv)) + " >" + shlex.quote(os.path.join(folder, log)) + " 2>&1"
+        self.orcaLog = os.path.join(folder, "orca.log")
+        script = "\n".join([
+            run([MUTTER, "--x11", "--sm-disable"], "mutter.log") + " &",
+            # The session's own accessibility bus: one the session bus started on demand would
+            # run outside this process space.
+            run([BUS_LAUNCHER, "--launch-immediately"], "at-spi-bus-launcher.log") + " &",
+            run([SPEECH_SERVER, "--run-single", "--timeout", "0", "--config-dir", config,
+                 "--socket-path", self.socket, "--pid-file", os.path.join(folder, "speechd.pid"),
+                 "--log-dir", folder], "speech-dispatcher.log") + " &",
+            # Orca comes to a desktop whose window manager, bus and speech are there, or it
+            # would start a bus and a speech server of its own.
+            "until [ -S %s ] && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && "
+            "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+            "--method org.freedesktop.DBus.NameHasOwner org.a11y.Bus | grep -q true; "
+            "do sleep 0.05; done" % shlex.quote(self.socket),
+            run([ORCA, "--debug-file", os.ttyname(self._slave), "--user-prefs", prefs], "orca.log"),
+        ])
+        self.process = subprocess.Popen(privateProcessSpace() + ["sh", "-c", script], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
 
     def _read(self):
         pending, entry = b"", None
@@ -179,74 +191,94 @@ class ScreenReader:
         return self.process.poll() is None
 
     def output(self):
-        """The end of what Orca wrote on its own output, such as why it did not start."""
-        self._log.flush()
-        with open(self._log.name, "rb") as f:
-            return f.read()[-1000:].decode("utf-8", "replace").strip()
+        """The end of what the session's programs wrote, such as why Orca did not start."""
+        tails = []
+        for name in ("orca.log", "mutter.log", "speech-dispatcher.log", "at-spi-bus-launcher.log"):
+            try:
+                with open(os.path.join(self.folder, name), "rb") as f:
+                    text = f.read()[-600:].decode("utf-8", "replace").strip()
+            except OSError:
+                continue
+            if text:
+                tails.append(f"{name}: {text}")
+        return "\n".join(tails)
 
     def stop(self):
+        # The process space ends with its first process; without one, the group.
         if self.running():
             os.killpg(self.process.pid, signal.SIGKILL)
         self.process.wait()
         os.close(self._slave)
         self._reader.join(PATIENCE)
         os.close(self._master)
-        self._log.close()
 
 
 class OrcaTest(GameTestCase):
+    """One reader's session for the class: its start is the longest step."""
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        harness.privateAccessibilityBus(os.path.join(cls._classDir.name, "accessibility"))
+        try:
+            folder = os.path.join(cls._classDir.name, "reader")
+            home, runtime = os.path.join(folder, "home"), os.path.join(folder, "runtime")
+            for path in (home, runtime):
+                os.makedirs(path, mode=0o700)
+            # A bus the session bus would start on demand has a folder of its own all the same.
+            harness.privateAccessibilityBus(os.path.join(cls._classDir.name, "accessibility"))
+            env = dict(cls.x.env, HOME=home, XDG_RUNTIME_DIR=runtime,
+                       XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                       XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                       XDG_CACHE_HOME=os.path.join(home, ".cache"), LC_ALL="C.UTF-8", LANGUAGE="hu")
+            cls.orca = ReaderSession(folder, env)
+        except BaseException:
+            super().tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.stop()
+        kept = os.path.join(ARTIFACTS, f"orca-record-{os.getpid()}.txt")
+        shutil.copy(cls.orca.record, kept)
+        print(f"Orca's record: {kept}")
+        super().tearDownClass()
 
     def setUp(self):
         super().setUp()
-        folder = os.path.join(self.home, "..", "reader")
-        home, runtime = os.path.join(folder, "home"), os.path.join(folder, "runtime")
-        for path in (home, runtime):
-            os.makedirs(path, mode=0o700)
-        env = dict(self.x.env, HOME=home, XDG_RUNTIME_DIR=runtime,
-                   XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   XDG_CACHE_HOME=os.path.join(home, ".cache"), LC_ALL="C.UTF-8", LANGUAGE="hu")
-        self.speech = SpeechServer(folder, env)
-        self.addCleanup(self.speech.stop)
-        self.speech.waitReady()
-        env["SPEECHD_ADDRESS"] = "unix_socket:" + self.speech.socket
-        self.orca = ScreenReader(folder, env)
-        self.addCleanup(self._stopOrca)
         # Orca hears keys and events only from its first word on.
-        self.hear(["A képernyőolvasó bekapcsolva."], 0)
+        if not OrcaTest.started:
+            self.hear(["A képernyőolvasó bekapcsolva."], 0, guard=START_GUARD)
+            OrcaTest.started = True
 
-    def _stopOrca(self):
-        self.orca.stop()
-        kept = os.path.join(ARTIFACTS, f"orca-record-{os.getpid()}.txt")
-        shutil.copy(self.orca.record, kept)
-        print(f"Orca's record: {kept}")
+    started = False
 
-    def hear(self, expected, since, game=None, maybeFirst=()):
+    def hear(self, expected, since, game=None, maybeFirst=(), guard=WORDS_GUARD, besides=None):
         """Waits until Orca has said the last of the expected utterances (texts, or patterns
-        where re.Pattern, of the text without its closing full stop) after mark since; then what it said from there must be those, in that
-        order, each once, after maybeFirst or nothing. Returns what it said."""
+        where re.Pattern, of the text without its closing full stop) after mark since; then what
+        it said from there must be those, in that order, each once, after maybeFirst or nothing.
+        What matches the pattern besides (a running demonstration's moves) may come between.
+        Returns what it said."""
         def matches(want, text):
             # Orca ends a phrase with a full stop or not, as its parts fall.
             text = text.removesuffix(".")
             return want.fullmatch(text) if isinstance(want, re.Pattern) else want.removesuffix(".") == text
 
+        def saidSince():
+            return [text for text in self.orca.said(since) if not (besides and matches(besides, text))]
+
         def heard():
             if not self.orca.running():
                 raise AssertionError(f"Orca ended ({self.orca.process.returncode}): {self.orca.output()}; "
                                      f"it said {self.orca.said(since)}")
-            return any(matches(expected[-1], text) for text in self.orca.said(since))
+            return any(matches(expected[-1], text) for text in saidSince())
         try:
-            harness.waitFor(heard, PATIENCE, f"Orca to say {expected[-1]!r}")
+            harness.waitFor(heard, guard, f"Orca to say {expected[-1]!r}")
         except TimeoutError as error:
-            message = f"{error}; it said {self.orca.said(since)}"
+            message = f"{error}; it said {saidSince()}"
             if game:
                 game.fail(message)
             raise AssertionError(message)
-        said = self.orca.said(since)
+        said = saidSince()
         said = said[:next(i for i, text in enumerate(said) if matches(expected[-1], text)) + 1]
         self.assertTrue(any(len(said) == len(before) + len(expected)
                             and all(map(matches, list(before) + list(expected), said))
@@ -254,14 +286,14 @@ class OrcaTest(GameTestCase):
                         f"Orca said {said}, expected {expected}")
         return said
 
-    def say(self, game, keys, expected, window=None):
+    def say(self, game, keys, expected, window=None, besides=None):
         mark = self.orca.mark()
         game.key(*keys, window=window)
-        return self.hear(expected, mark, game)
+        return self.hear(expected, mark, game, besides=besides)
 
     def backOnTheBoard(self, game, expected):
-        """A window manager gives the focus back to the main window when a window on it closes;
-        here the test does."""
+        """The window manager gives the focus back to the main window when a window on it
+        closes; the test makes sure of it, as a player's click would."""
         mark = self.orca.mark()
         game.focus(game.mainWindow())
         self.hear(expected, mark, game, maybeFirst=["Velmira keret."])
@@ -274,11 +306,9 @@ class OrcaTest(GameTestCase):
         return clock.removesuffix(".").split(": ")[1], counter.removesuffix(".")
 
     def test_aGameByEar(self):
-        mark = self.orca.mark()
-        game = self.startGame(sound="off", difficulty=1)
-        game.focus(game.mainWindow())
         # The key sentence on the board's first focus, and on the key 0 only.
-        self.hear(["Velmira keret.", "játéktábla.", KEY_SENTENCE], mark, game)
+        game = self.startOnTheBoard()
+        self.assertIn("Mutter", self.x.display.title(self.windowManager()) or "", "the window manager")
         firstClock, _ = self.reviewHeader(game)
         self.say(game, ["F2"], ["értesítés új játék, 5 korong, legkevesebb 31 lépés."])
         self.say(game, ["ctrl+F1"], ["értesítés 1 Nagyon könnyű fokozat: a következő játékban 5 korong, "
@@ -329,6 +359,12 @@ class OrcaTest(GameTestCase):
         game.typeText("Ilona", entry)
         self.say(game, ["Return"], ["Eredmények párbeszédablak.", "Bezár gomb."], window=entry)
         results = game.waitWindow("Eredmények", dialog=True)
+        # The table entered: its size, then the current row, the new record; below it the
+        # blank row, named for what it is for.
+        self.say(game, ["shift+Tab"], ["Táblázat 2 sorral 4 oszloppal", re.compile(
+            f"értesítés 1[.] eredmény: Név: Ilona, Idő: {TIME}, Lépésszám: 31, Fokozat: Nagyon Könnyű")],
+            window=results, besides="Eredmények párbeszédablak")
+        self.say(game, ["Down"], ["üres sor", "ide kerül a következő eredmény"], window=results)
         game.key("Escape", window=results)
         game.waitGone(results)
         self.backOnTheBoard(game, [f"{PEGS[LEFT]}.", pegWords(stacks[LEFT], move=31) + "."])
@@ -352,6 +388,73 @@ class OrcaTest(GameTestCase):
         game.key("Return", window=about)
         game.waitGone(about)
         self.quit(game)
+
+    def windowManager(self):
+        d = self.x.display
+        check = d.longs(d.root, "_NET_SUPPORTING_WM_CHECK")
+        return check[0] if check else 0
+
+    def startOnTheBoard(self, **settings):
+        mark = self.orca.mark()
+        # What the main window shows is left to the window tests: mutter's compositing on Xvfb
+        # may show it late. The board's words below say that the game is there.
+        self.write("trv.ini", harness.settingsText(sound="off", difficulty=1, **settings))
+        game = self.launch()
+        game.focus(game.mainWindow())
+        # The window manager may have given the main window the focus before the test did.
+        self.hear(["játéktábla.", KEY_SENTENCE], mark, game, maybeFirst=["Velmira keret."])
+        return game
+
+    def test_cSoundKeys(self):
+        game = self.startOnTheBoard()
+        self.say(game, ["F6"], ["értesítés hang be"])
+        self.say(game, ["F7"], ["értesítés hang ki"])
+        self.quit(game)
+
+    def test_dDemonstration(self):
+        """At speed 5 the moves are said; a key it refuses says why; a menu opened during it
+        stays open, and the stop is said."""
+        game = self.startOnTheBoard(speed=900)
+        move = re.compile("értesítés \\d+[.] lépés, (balról|középről|jobbról) (balra|középre|jobbra)")
+        # A move's words that are still waiting when the next move comes give way to it.
+        self.say(game, ["F3"], ["értesítés bemutató: 5 korong, 5. sebesség", move])
+        self.say(game, ["F2"], ["értesítés a bemutató alatt nem lehet"], besides=move)
+        # The menu opened by a click on its title while the moves are said: two moves later it
+        # is still open.
+        d = self.x.display
+        x, y, width, height = d.geometry(game.mainWindow())
+        game.click((x + 75, y + (height - harness.CLIENT_SIZE[1]) // 2))
+        menu = lambda: [w for w in d.topLevels() if d.isOverrideRedirect(w) and d.pid(w) == game.process.pid]
+        game.waitUntil(menu, "the Bemutató menu to open")
+        for _ in range(2):
+            mark = self.orca.mark()
+            self.hear([move], mark, game, besides=re.compile("Bemutató( menü)?"))
+        self.assertTrue(menu(), "the menu closed by itself during the demonstration")
+        game.xdotool("key", "Escape")
+        self.say(game, ["F4"], ["értesítés bemutató leállítva"], besides=move)
+        self.quit(game)
+
+    def test_eFastDemonstration(self):
+        """At speed 1 only the start and the end are said, whatever the moves ask of Orca."""
+        game = self.startOnTheBoard(speed=200)
+        self.say(game, ["shift+F1"], ["értesítés bemutató: 1. sebesség"])
+        self.say(game, ["F3"], ["értesítés bemutató: 5 korong, 1. sebesség", "értesítés bemutató vége"])
+        self.quit(game)
+
+    def test_bStopBoxAtStart(self):
+        """A box that stops the start: its message once, and the focus on its OK button."""
+        self.write("trv.ini", b"[TARVO]\r\n")
+        mark = self.orca.mark()
+        game = self.launch()
+        box = game.waitWindow("Velmira", dialog=True)
+        # The window manager gives it the focus, on a loaded machine at times before the box
+        # has its name, which Orca says as a nameless frame first.
+        self.hear(["értesítés Velmira.", "Az ini fájl tartalma hibás!\nKérem törölje le a \"trv.ini\" fájlt !",
+                   "OK gomb."], mark, game, maybeFirst=["keret."])
+        game.key("Return", window=box)
+        self.assertEqual(game.waitExit(), 1)
+        said = self.orca.said(mark)
+        self.assertEqual(len([text for text in said if "hibás" in text]), 1, f"the message read once: {said}")
 
 
 if __name__ == "__main__":

@@ -198,18 +198,41 @@ class XDisplay:
         self._x.XFree(p)
         return name
 
-    def topLevels(self):
-        """Viewable children of the root, bottom to top; without a window manager these are the
-        programs' own top-level windows (menus and popups included)."""
+    def children(self, window):
+        """The window's children, bottom to top."""
         rootReturn, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not self._x.XQueryTree(self._d, self.root, ctypes.byref(rootReturn), ctypes.byref(parent),
+        if not self._x.XQueryTree(self._d, window, ctypes.byref(rootReturn), ctypes.byref(parent),
                                   ctypes.byref(children), ctypes.byref(count)):
             return []
         windows = [children[i] for i in range(count.value)]
         if children:
             self._x.XFree(children)
-        return [w for w in windows if self.isViewable(w)]
+        return windows
+
+    def _client(self, window, depth=3):
+        """The client window that a reparenting window manager's frame holds (the one with
+        WM_STATE), or None."""
+        for child in reversed(self.children(window)):
+            if self.property(child, "WM_STATE") is not None:
+                return child
+            found = depth > 1 and self._client(child, depth - 1)
+            if found:
+                return found
+        return None
+
+    def topLevels(self):
+        """The programs' viewable top-level windows (menus and popups included), bottom to top:
+        the root's children, or in a window manager's frame the client window it holds."""
+        windows = []
+        for w in self.children(self.root):
+            if not self.isViewable(w):
+                continue
+            if self.property(w, "WM_STATE") is None and not self.isOverrideRedirect(w):
+                w = self._client(w) or w
+            if self.isViewable(w):
+                windows.append(w)
+        return windows
 
     def _attributes(self, window):
         attributes = _WindowAttributes()

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTest>
 
 #include <functional>
@@ -306,6 +309,8 @@ private slots:
     void aboutBox_data();
     void aboutBox();
     void windowsReadWhenTheyOpen();
+    void resultsTableIsReadOnEntry();
+    void helpKeysScrollTheView();
     void errorBox_data();
     void errorBox();
     void mainWindow_data();
@@ -587,8 +592,9 @@ void TestControls::aboutBox()
 }
 
 // What a screen reader reads of a window as it opens: a dialog's name and description, and of
-// its labels only those of three words or more (shorter ones it takes for parts of a control);
-// the help as a read-only text with a caret. What Orca says of them: tests/e2e/test_orca.py.
+// its labels only those of three words or more (shorter ones it takes for parts of a control),
+// while its review of the window reads every label it is shown, so none may be said twice; the
+// help as a read-only text with a caret. What Orca says of them: tests/e2e/test_orca.py.
 void TestControls::windowsReadWhenTheyOpen()
 {
     PlayFolder folder;
@@ -604,11 +610,15 @@ void TestControls::windowsReadWhenTheyOpen()
         said = words(DlgWin);
         DlgWin->close();
     }));
+    QStringList reviewed; // every label a screen reader shows, as its review of the box reads them
     script.then(dialogNamed("AboutBox", [&](QWidget *) {
         for (QLabel *label : AboutBox->findChildren<QLabel *>()) {
-            const QString name = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+            const QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+            const QString name = read->text(QAccessible::Name);
             if (name.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() >= 3)
                 said += QLatin1Char('|') + name;
+            if (!read->state().invisible)
+                reviewed << name;
         }
         AboutBox->close();
     }));
@@ -623,6 +633,9 @@ void TestControls::windowsReadWhenTheyOpen()
     for (const char *text : {"Velmira", "1.0", "Logikai Játék", "Három rúd, 5–9 korong.", "Készítették:",
                              "a Velmira fejlesztői", "Qt 6, libjpeg, SDL2"})
         QVERIFY2(said.contains(QString::fromUtf8(text)), text);
+    // The review says each line once.
+    for (const char *text : {"1.0", "Logikai Játék", "Készítették:"})
+        QVERIFY2(reviewed.join(QLatin1Char('|')).count(QString::fromUtf8(text)) == 1, text);
 
     frmLog->Seg1->trigger();
     QAccessibleInterface *help = QAccessible::queryAccessibleInterface(helpViewer());
@@ -633,6 +646,123 @@ void TestControls::windowsReadWhenTheyOpen()
     QTest::keyClick(helpViewer(), Qt::Key_Down);
     QVERIFY(help->textInterface()->cursorPosition() > 0);
     helpViewer()->close();
+}
+
+// Entering the table says its current row whole, with the headings; the blank row is named for
+// what it is for, and Up in the first row says that the table begins there.
+void TestControls::resultsTableIsReadOnEntry()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", easy);
+    folder.write("eredm.dat", record("Anna") + record("Béla"));
+    QVERIFY(startGame());
+    QStringList said;
+    QString blankName;
+    ModalScript script;
+    script.then(dialogNamed("frmEred", [&](QWidget *) {
+        auto *announcer = frmEred->findChild<QWidget *>(QStringLiteral("announcer"));
+        QTableWidget *grid = frmEred->grid;
+        QVERIFY(announcer);
+        grid->setFocus(Qt::TabFocusReason); // from the buttons into the table
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        QTRY_VERIFY(announcer->isVisible());
+        said << announcer->accessibleName();
+        grid->setCurrentCell(0, 2);
+        QTest::keyClick(grid, Qt::Key_Up);
+        said << announcer->accessibleName();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Down);
+        // A screen reader reads the row's cells' names, then the focused cell's description.
+        QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+        QStringList words;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (const QString name = table->cellAt(grid->currentRow(), c)->text(QAccessible::Name); !name.isEmpty())
+                words << name;
+        }
+        words << table->cellAt(grid->currentRow(), grid->currentColumn())->text(QAccessible::Description);
+        blankName = words.join(QStringLiteral(" | "));
+        QTest::keyClick(grid, Qt::Key_Down);
+        said << announcer->accessibleName();
+        frmEred->BitBtn1->click();
+    }));
+    script.start(10000);
+    frmLog->Eredmnyek1->trigger();
+    QVERIFY(script.done());
+    QCOMPARE(said, (QStringList{"1. eredmény: Név: Anna, Idő: 0:00:01, Lépésszám: 31, Fokozat: Nagyon Könnyű",
+                                "a táblázat eleje", "a táblázat vége"}));
+    QCOMPARE(blankName, QStringLiteral("üres sor | ide kerül a következő eredmény"));
+}
+
+// The help viewer's keys move the view as a reader's do, each line's step bringing the caret,
+// which no one sees, to the line a screen reader then says; after a scroll by the scroll bar or
+// the wheel the keys go on from the view.
+void TestControls::helpKeysScrollTheView()
+{
+    PlayFolder folder;
+    QByteArray text = "<html><body>";
+    for (int i = 1; i <= 200; ++i)
+        text += "<p>sor " + QByteArray::number(i) + "</p>";
+    folder.write("help.htm", text + "</body></html>");
+    WinHelpA(nullptr, QFile::encodeName(folder.path("help.htm")).constData(), HELP_CONTENTS, 0);
+    auto *viewer = qobject_cast<QTextEdit *>(helpViewer());
+    QVERIFY(viewer);
+    QScrollBar *bar = viewer->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QAccessibleTextInterface *reader = QAccessible::queryAccessibleInterface(viewer)->textInterface();
+    const auto line = [reader] {
+        int start = 0, end = 0;
+        return reader->textAtOffset(reader->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed();
+    };
+    const auto caretInView = [viewer] {
+        const QRect caret = viewer->cursorRect();
+        return caret.top() >= 0 && caret.bottom() < viewer->viewport()->height();
+    };
+    QCOMPARE(viewer->cursorWidth(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(line(), QStringLiteral("sor 1"));
+    for (int i = 2; i <= 6; ++i) {
+        const int before = bar->value();
+        QTest::keyClick(viewer, Qt::Key_Down);
+        QVERIFY2(bar->value() > before, "Down scrolls by a line");
+        QCOMPARE(line(), QStringLiteral("sor %1").arg(i));
+        QVERIFY(caretInView());
+    }
+    QTest::keyClick(viewer, Qt::Key_Up);
+    QCOMPARE(line(), QStringLiteral("sor 5"));
+    const int afterLines = bar->value();
+    QTest::keyClick(viewer, Qt::Key_PageDown);
+    QVERIFY(bar->value() >= afterLines + bar->pageStep() / 2);
+    QVERIFY(caretInView());
+    const int afterPage = bar->value();
+    QTest::keyClick(viewer, Qt::Key_Space);
+    QVERIFY(bar->value() > afterPage);
+    QTest::keyClick(viewer, Qt::Key_PageUp);
+    QCOMPARE(bar->value(), afterPage);
+    // A scroll by the bar, then a key: on from the view, not back to the caret.
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    QTest::keyClick(viewer, Qt::Key_Down);
+    QVERIFY(bar->value() > scrolled);
+    QVERIFY(caretInView());
+    struct End
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool toEnd;
+    };
+    for (const End &end : {End{Qt::Key_End, Qt::ControlModifier, true}, End{Qt::Key_Home, Qt::ControlModifier, false},
+                           End{Qt::Key_End, Qt::NoModifier, true}, End{Qt::Key_Home, Qt::NoModifier, false}}) {
+        QTest::keyClick(viewer, end.key, end.modifiers);
+        QCOMPARE(bar->value(), end.toEnd ? bar->maximum() : 0);
+        QCOMPARE(line(), end.toEnd ? QStringLiteral("sor 200") : QStringLiteral("sor 1"));
+    }
+    // At the end the view goes no further, but the lines are still read on, one by one.
+    QTest::keyClick(viewer, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(viewer, Qt::Key_Up);
+    QCOMPARE(line(), QStringLiteral("sor 199"));
+    QTest::keyClick(viewer, Qt::Key_Down);
+    QCOMPARE(line(), QStringLiteral("sor 200"));
+    viewer->close();
 }
 
 // The error box has one button, "OK" also in Hungarian: Enter, Escape and Space close it, a
@@ -655,6 +785,7 @@ void TestControls::errorBox()
     folder.write("trv.ini", easy);
     QVERIFY(startGame());
     bool stayedOpen = false;
+    bool focusOnOk = false;
     QString caption;
     QStringList buttons;
     ModalScript script;
@@ -663,6 +794,8 @@ void TestControls::errorBox()
                      for (QAbstractButton *b : static_cast<QMessageBox *>(w)->buttons())
                          buttons << b->text();
                      QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+                     // On the button, which a screen reader names, not on the row that holds it.
+                     focusOnOk = QApplication::focusWidget() == static_cast<QMessageBox *>(w)->button(QMessageBox::Ok);
                      key(Qt::Key(pressed));
                      QApplication::processEvents();
                      stayedOpen = w->isVisible();
@@ -672,6 +805,7 @@ void TestControls::errorBox()
     script.start(10000);
     showErrorBox(QStringLiteral("Hiba."));
     QVERIFY(script.done());
+    QVERIFY(focusOnOk);
     QCOMPARE(stayedOpen, open);
     QCOMPARE(caption, QStringLiteral("Velmira"));
     QCOMPARE(buttons, QStringList{QStringLiteral("OK")});

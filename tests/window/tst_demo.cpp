@@ -30,10 +30,72 @@ int discsOn(const SlotTable &peg)
     return frmLog->darab(peg[0]);
 }
 
+// What a screen reader has of the pegs: their descriptions, left to right.
+QStringList pegDescriptions()
+{
+    QStringList descriptions;
+    for (int peg = 1; peg <= 3; ++peg)
+        descriptions << frmLog->pegPanel(peg)->accessibleDescription();
+    return descriptions;
+}
+
+// Whether each peg's description counts the discs it holds.
+bool pegsDescribed()
+{
+    for (int peg = 1; peg <= 3; ++peg) {
+        const int n = discsOn(frmLog->pegSlots(peg));
+        const QString count = n ? QStringLiteral("%1 korong,").arg(n) : QStringLiteral("nincs rajta korong");
+        if (!frmLog->pegPanel(peg)->accessibleDescription().startsWith(count))
+            return false;
+    }
+    return true;
+}
+
 ino_t inodeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What the game tells a screen reader wherever the focus is: each showing of its notifications,
+// the moves' and the other news'.
+class Said : public QObject
+{
+public:
+    Said()
+    {
+        for (QWidget *voice : frmLog->findChildren<QWidget *>(QStringLiteral("announcer")))
+            voice->installEventFilter(this);
+        frmLog->findChild<QWidget *>(QStringLiteral("moveAnnouncer"))->installEventFilter(this);
+    }
+
+    // The words a screen reader can still read from the news' notifications.
+    static QStringList newsHeld()
+    {
+        QStringList held;
+        for (const QWidget *voice : frmLog->findChildren<QWidget *>(QStringLiteral("announcer")))
+            held << voice->accessibleName();
+        return held;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            words << static_cast<QWidget *>(watched)->accessibleName();
+        return false;
+    }
+
+    QStringList words;
+};
+
+// The words of a replayed move from its script line, e.g. "21" is "középről balra".
+QString moveWords(int number, const QByteArray &line)
+{
+    static const char *const from[] = {"balról", "középről", "jobbról"};
+    static const char *const to[] = {"balra", "középre", "jobbra"};
+    return QStringLiteral("%1. lépés, %2 %3")
+        .arg(number)
+        .arg(QString::fromUtf8(from[line[0] - '1']), QString::fromUtf8(to[line[1] - '1']));
 }
 
 bool idleMenu()
@@ -59,6 +121,9 @@ private slots:
     void speeds();
     void stopInTheMiddle();
     void disabledCommandsDoNothing();
+    void replayIsHeard_data();
+    void replayIsHeard();
+    void openMenuStaysOpenDuringReplay();
     void playerMovesDuringReplay();
     void noSpeedNoTicks();
     void noDifficultyNoSolver();
@@ -218,8 +283,13 @@ void TestDemo::disabledCommandsDoNothing()
         Qt::SHIFT | Qt::Key_F1, Qt::SHIFT | Qt::Key_F2, Qt::SHIFT | Qt::Key_F6, QKeyCombination(Qt::Key_F10),
         QKeyCombination(Qt::Key_F3),
     };
-    for (const QKeyCombination key : keys)
+    Said said;
+    for (const QKeyCombination key : keys) {
         QTest::keyClick(frmLog, key.key(), key.keyboardModifiers());
+        // Each refused key says why, once.
+        QCOMPARE(said.words, QStringList{QStringLiteral("a bemutató alatt nem lehet")});
+        said.words.clear();
+    }
     QCOMPARE(GameState.difficulty, quint8(1));
     QCOMPARE(GameState.colorDiscs, quint8(0));
     QCOMPARE(GameState.introSpeed, 0);
@@ -227,9 +297,12 @@ void TestDemo::disabledCommandsDoNothing()
     QCOMPARE(GameState.demoRunning, quint8(1));
     QCOMPARE(inodeOf(folder.path("trv.ini")), iniBefore); // no exit save ran
     QCOMPARE(folder.read(demoScriptName), script);  // no new start
-    // Still available: the colours, the sound commands and the stop.
+    // Still available, and each says what it did: the colours, the sound commands and the stop.
     QTest::keyClick(frmLog, Qt::Key_F7);
     QCOMPARE(GameState.soundOn, quint8(0));
+    QTest::keyClick(frmLog, Qt::Key_F6);
+    QCOMPARE(GameState.soundOn, quint8(1));
+    QTest::keyClick(frmLog, Qt::Key_F7);
     frmLog->Srga1->trigger();
     QCOMPARE(GameState.bgColor, QStringLiteral("clYellow"));
     QTest::keyClick(frmLog, Qt::Key_F4);
@@ -239,6 +312,98 @@ void TestDemo::disabledCommandsDoNothing()
     QCOMPARE(GameState.introSpeed, 900);
     QTest::keyClick(frmLog, Qt::Key_F5, Qt::ControlModifier);
     QCOMPARE(GameState.difficulty, quint8(5));
+    QTest::keyClick(frmLog, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(frmLog, Qt::Key_F4); // no demonstration to stop
+    QCOMPARE(said.words, (QStringList{"hang ki", "hang be", "hang ki", "háttérszín: sárga", "bemutató leállítva",
+                                      "bemutató: 5. sebesség",
+                                      "5 Nagyon nehéz fokozat: a következő játékban 9 korong, legkevesebb 511 lépés",
+                                      "színes korong be, a következő játéktól", "nem fut bemutató"}));
+}
+
+// The start says what the replay shows, the moves are said at the slow speeds only, and the end
+// is told apart from a stop by the player. Ticked by hand: the timer's pace is not the point.
+void TestDemo::replayIsHeard_data()
+{
+    QTest::addColumn<QByteArray>("speed");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("movesSaid");
+    QTest::addColumn<bool>("stopped"); // by the player after three moves, or run to the end
+    QTest::newRow("speed 6, to the end") << QByteArray("1200") << "bemutató: 5 korong, 6. sebesség" << true << false;
+    QTest::newRow("speed 5, stopped") << QByteArray("900") << "bemutató: 5 korong, 5. sebesség" << true << true;
+    QTest::newRow("speed 4, to the end") << QByteArray("700") << "bemutató: 5 korong, 4. sebesség" << false << false;
+    QTest::newRow("speed 1, stopped") << QByteArray("1") << "bemutató: 5 korong, 1. sebesség" << false << true;
+}
+
+void TestDemo::replayIsHeard()
+{
+    QFETCH(QByteArray, speed);
+    QFETCH(QString, start);
+    QFETCH(bool, movesSaid);
+    QFETCH(bool, stopped);
+    PlayFolder folder;
+    folder.write("trv.ini", settingsWith("1", speed));
+    RunningGame game;
+    QVERIFY(game.start());
+    Said said;
+    frmLog->Indt1->trigger();
+    frmLog->Tkes->stop();
+    const QList<QByteArray> script = folder.read(demoScriptName).split('\n');
+    QStringList expected{start};
+    const QStringList startBoard = pegDescriptions();
+    const int ticks = stopped ? 3 : 31;
+    for (int i = 0; i < ticks; ++i) {
+        frmLog->TkesTimer();
+        if (movesSaid)
+            expected << moveWords(i + 1, script[i]);
+    }
+    // The moves' words never take the place of the start's.
+    QVERIFY(Said::newsHeld().contains(start));
+    // Where the moves go unsaid, the pegs keep their words until the end, or their changes
+    // would flood the screen reader; where they are said, the pegs follow.
+    if (movesSaid)
+        QVERIFY(pegsDescribed());
+    else
+        QCOMPARE(pegDescriptions(), startBoard);
+    if (stopped) {
+        frmLog->Stop1->trigger();
+        expected << QStringLiteral("bemutató leállítva");
+    } else {
+        frmLog->TkesTimer();
+        expected << QStringLiteral("bemutató vége");
+    }
+    QCOMPARE(GameState.demoRunning, quint8(0));
+    QCOMPARE(said.words, expected);
+    QVERIFY(pegsDescribed());
+    // Nor do the other news: the end leaves the start readable.
+    QVERIFY(Said::newsHeld().contains(start));
+}
+
+// A menu opened during the replay stays open while moves are made and said, and its item
+// still stops the replay.
+void TestDemo::openMenuStaysOpenDuringReplay()
+{
+    PlayFolder folder;
+    folder.write("trv.ini", settingsWith("1", "1200"));
+    RunningGame game;
+    QVERIFY(game.start());
+    frmLog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmLog));
+    frmLog->Indt1->trigger();
+    frmLog->Tkes->stop();
+    Said said;
+    QTest::keyClick(frmLog, Qt::Key_B, Qt::AltModifier);
+    QTRY_VERIFY(frmLog->Bemutat1->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        frmLog->TkesTimer();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(said.words.size(), 3);
+    QVERIFY(frmLog->Bemutat1->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), frmLog->Bemutat1);
+    frmLog->Bemutat1->setActiveAction(frmLog->Stop1);
+    QTest::keyClick(frmLog->Bemutat1, Qt::Key_Return);
+    QCOMPARE(GameState.demoRunning, quint8(0));
+    QVERIFY(!frmLog->Bemutat1->isVisible());
 }
 
 void TestDemo::playerMovesDuringReplay()

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QTest>
@@ -98,8 +100,22 @@ void TestStartup::damagedIndexEndsStartUp()
     index.close();
     folder.write("trv.ini", quiet);
     RunningGame game;
-    const QString box = answerMessageBox([&] { QVERIFY(!game.start()); });
+    // The stop box has the focus on its OK button, which a screen reader names.
+    QString box;
+    bool focusOnOk = false;
+    ModalScript script;
+    script.then({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *w) {
+                     auto *stop = static_cast<QMessageBox *>(w);
+                     QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+                     focusOnOk = QApplication::focusWidget() == stop->button(QMessageBox::Ok);
+                     box = stop->text();
+                     stop->button(QMessageBox::Ok)->click();
+                 }});
+    script.start();
+    QVERIFY(!game.start());
+    QVERIFY(script.done());
     QVERIFY(box.contains(QStringLiteral("trvres.idx")));
+    QVERIFY(focusOnOk);
     game.end();
     QCOMPARE(folder.read("trv.ini"), quiet);
 }
