@@ -85,19 +85,20 @@ QStringList discNames(const QString &pegName)
     return names;
 }
 
-// What the game tells a screen reader wherever the focus is: each showing of its announcer is
-// one piece of news, its name and, after " | ", its description.
+// What the game tells a screen reader wherever the focus is: each showing of one of its news
+// announcers (they take turns) is one piece of news, its name and, after " | ", its description.
 class Announcements : public QObject
 {
 public:
     Announcements()
     {
-        announcer()->installEventFilter(this);
+        for (QWidget *w : announcers())
+            w->installEventFilter(this);
     }
 
-    static QWidget *announcer()
+    static QList<QWidget *> announcers()
     {
-        return frmLog->findChild<QWidget *>(QStringLiteral("announcer"));
+        return frmLog->findChildren<QWidget *>(QStringLiteral("announcer"));
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -519,15 +520,18 @@ void TestKeyPlay::newGameAndLevelAreTold()
     QVERIFY(game.start());
     Announcements news;
     // Each once, and again when it happens again; the stored level applied at the start is not
-    // news, nor a new game of the demonstration.
-    QVERIFY(!Announcements::announcer()->isVisible());
+    // news, nor the new game a demonstration starts with: the demonstration's own words are.
+    QVERIFY(!Announcements::announcers().isEmpty());
+    for (const QWidget *w : Announcements::announcers())
+        QVERIFY(!w->isVisible());
     frmLog->Indt2->trigger();
     frmLog->Indt2->trigger();
     frmLog->Kzpes1->trigger();
     frmLog->Indt1->trigger();
     frmLog->Stop1->trigger();
     QCOMPARE(news.said, (QStringList{"új játék, 5 korong, legkevesebb 31 lépés", "új játék, 5 korong, legkevesebb 31 lépés",
-                                     "3 Közepes fokozat: a következő játékban 7 korong, legkevesebb 127 lépés"}));
+                                     "3 Közepes fokozat: a következő játékban 7 korong, legkevesebb 127 lépés",
+                                     "bemutató: 7 korong, 3. sebesség", "bemutató leállítva"}));
     frmLog->Indt2->trigger();
     QCOMPARE(news.said.last(), QStringLiteral("új játék, 7 korong, legkevesebb 127 lépés"));
     game.end();
