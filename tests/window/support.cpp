@@ -217,12 +217,13 @@ void removeOrdinaryUserFolder(const QString &folder)
 {
     uid_t real, effective, saved;
     const bool wasRoot = ::getresuid(&real, &effective, &saved) == 0 && saved == 0 && effective != 0;
-    if (wasRoot && ::seteuid(0) != 0)
+    // Root whole again, not only for the removal: the process ends as it began, and
+    // LeakSanitizer's check at exit, which traces the process, is refused to a process whose
+    // saved user differs from its real one.
+    if (wasRoot && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
         qWarning("cannot take root back to remove %s", qPrintable(folder));
     if (!folder.isEmpty() && !QDir(folder).removeRecursively())
         qWarning("cannot remove %s", qPrintable(folder));
-    if (wasRoot && ::seteuid(effective) != 0)
-        qFatal("cannot leave root again");
 }
 
 namespace {

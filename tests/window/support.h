@@ -55,6 +55,7 @@ private:
 // programName, a copy of this program goes into the folder under that name first (the build may
 // lie where the user cannot read). Returns the folder, or an empty string with the reason in error.
 QString continueAsOrdinaryUser(QString &error, const QString &programName = {});
+// Removes that folder as root, and leaves the process root again (for the test's end).
 void removeOrdinaryUserFolder(const QString &folder);
 
 // A settings file as the game writes one, byte for byte: a new file's values (sound on, clGray,
