@@ -289,6 +289,20 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
+// Where a folder for user 65534 may be made: TMPDIR when every folder above it lets others pass,
+// else /tmp. Root's TMPDIR may be closed to other users (0700).
+QString folderOthersMayReach()
+{
+    const QString temp = QDir::tempPath();
+    for (QString at = temp;; at = QFileInfo(at).path()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return QStringLiteral("/tmp");
+        if (at == QLatin1String("/"))
+            return temp;
+    }
+}
+
 } // namespace
 
 void TestPlatform::anotherUsersLinkIsOnlyReadThrough()
@@ -347,7 +361,8 @@ void TestPlatform::replacedFileKeepsItsOwner()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to give a file to another user");
-    QTemporaryDir dir;
+    QTemporaryDir dir(folderOthersMayReach() + QStringLiteral("/velmira-owner-XXXXXX"));
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
     const QString path = dir.filePath(QStringLiteral("trv.ini"));
     const QByteArray name = QFile::encodeName(path);
