@@ -253,8 +253,10 @@ void TfrmLog::tellCommand(const QAction *item)
         say(QStringLiteral("bemutató: %1. sebesség").arg(speed));
     } else {
         for (const BackgroundColour &colour : backgroundColours) {
-            if (item == this->*colour.item)
+            if (item == this->*colour.item) {
                 say(QStringLiteral("háttérszín: %1").arg(caption(item).toLower()));
+                break;
+            }
         }
     }
 }
