@@ -163,8 +163,10 @@ void TestFormats::copyFailures()
 void TestFormats::generatedPack()
 {
     // The pack the build makes: the 20 members, pictures 25 high with strictly decreasing widths.
-    const QByteArray index = readWholeFile(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.idx"));
-    QFile pak(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.pak"));
+    // VELMIRA_PLAY_DIR is relative to this program's folder.
+    const QString playDir = QCoreApplication::applicationDirPath() + QStringLiteral("/" VELMIRA_PLAY_DIR);
+    const QByteArray index = readWholeFile(playDir + QStringLiteral("/trvres.idx"));
+    QFile pak(playDir + QStringLiteral("/trvres.pak"));
     QVERIFY(pak.open(QIODevice::ReadOnly));
     QCOMPARE(index.size() % 20, 0);
     std::vector<ResEntry> entries;

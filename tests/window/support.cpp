@@ -41,10 +41,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+QString builtFile(const char *folder, QLatin1String name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(folder) + u'/' + name;
+}
+
 PackMembers generatedMembers()
 {
-    const QByteArray index = readWholeFile(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.idx"));
-    const QByteArray data = readWholeFile(QStringLiteral(VELMIRA_PLAY_DIR "/trvres.pak"));
+    const QByteArray index = readWholeFile(builtPlayFile(QLatin1String("trvres.idx")));
+    const QByteArray data = readWholeFile(builtPlayFile(QLatin1String("trvres.pak")));
     PackMembers members;
     for (qsizetype i = 0; i + resEntrySize <= index.size(); i += resEntrySize) {
         const ResEntry e = parseResEntry(QByteArrayView(index).sliced(i, resEntrySize));
@@ -111,7 +116,7 @@ PlayFolder::PlayFolder()
     if (!dir_.isValid())
         qFatal("PlayFolder: cannot make a folder in %s: %s", qPrintable(QDir::tempPath()), qPrintable(dir_.errorString()));
     for (const char *name : {"trvres.idx", "trvres.pak", "tarvohelp.hlp"}) {
-        QFile from(QStringLiteral(VELMIRA_PLAY_DIR "/") + QLatin1String(name));
+        QFile from(builtPlayFile(QLatin1String(name)));
         if (!from.copy(path(QLatin1String(name))))
             qFatal("PlayFolder: cannot copy %s into %s: %s", qPrintable(from.fileName()), qPrintable(dir_.path()),
                    qPrintable(from.errorString()));

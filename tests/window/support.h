@@ -26,6 +26,10 @@ using PackMembers = QList<QPair<QByteArray, QByteArray>>; // name, bytes; in ind
 
 // The members of the generated pack.
 PackMembers generatedMembers();
+// A file the build made: name is relative to VELMIRA_PLAY_DIR or VELMIRA_RES_DIR, which are
+// relative to the test program's folder.
+QString builtFile(const char *folder, QLatin1String name);
+inline QString builtPlayFile(QLatin1String name) { return builtFile(VELMIRA_PLAY_DIR, name); }
 void writePack(const QString &dir, const PackMembers &members);
 
 // A temporary play folder made the current directory; the old one comes back at the end. One

@@ -263,7 +263,7 @@ private slots:
 void TestHostile::initTestCase()
 {
     for (const char *name : {"trvres.idx", "trvres.pak", "tarvohelp.hlp"}) {
-        QFile file(QStringLiteral(VELMIRA_PLAY_DIR "/") + QLatin1String(name));
+        QFile file(builtPlayFile(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::ReadOnly));
         packFiles.insert(QLatin1String(name), file.readAll());
     }

@@ -201,7 +201,7 @@ void TestStartup::windowIconHasTheSmallSizes()
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
         QVERIFY(qAlpha(image.pixel(size.width() / 2, size.height() / 2)) > 0);
         // The very picture of the installed icon of that size.
-        const QImage installed(QStringLiteral(VELMIRA_RES_DIR "/icon-%1.png").arg(size.width()));
+        const QImage installed(builtFile(VELMIRA_RES_DIR, QLatin1String("icon-%1.png")).arg(size.width()));
         QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
                  installed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
