@@ -18,10 +18,11 @@ options=()
 configured=no
 [ -f "$build/CMakeCache.txt" ] && configured=yes
 if [ -z "$type" ] && [ $configured = no ] && command -v dpkg-buildflags >/dev/null; then
-  # What dh_auto_configure hands to CMake: no build type, CPPFLAGS after CXXFLAGS. dpkg-buildflags
-  # maps the folder it runs in to "." as the package build maps its own.
+  # What dh_auto_configure hands to CMake: no build type, CPPFLAGS after CXXFLAGS. The flags map
+  # the package build's folder to ".": the one the package test builds in (build/deb/velmira),
+  # so that its compile commands are these, byte for byte, and come from this build's cache.
   hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS *= *//p' "$root/debian/rules")
-  flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --get "$1"); }
+  flags() { (cd "$root" && DEB_BUILD_PATH=$build/deb/velmira DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --get "$1"); }
   export CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" LDFLAGS="$(flags LDFLAGS)"
   type=None
 fi

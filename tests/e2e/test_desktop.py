@@ -323,8 +323,8 @@ def builtPackage():
     before = cacheCounts(cache)
     log = run(["dpkg-buildpackage", "-us", "-uc", f"-j{os.cpu_count() or 1}"], cwd=source, env=env)
     if cache:
-        # Said, not checked: a miss only costs time, and a -Werror build tree compiles with other
-        # flags than the package's.
+        # Said, not checked: a miss only costs time, and a build tree configured with other flags
+        # than the package's (build.sh's by hand, or -DVELMIRA_WERROR=ON) misses every compile.
         hits, misses = (after - first for after, first in zip(cacheCounts(cache), before))
         log += f"\nThe package's build: {hits} of {hits + misses} compiles from the build tree's cache.\n"
         print(log.splitlines()[-1], file=sys.stderr)
