@@ -2,54 +2,76 @@
 # mutants.sh: the fault-injection run. Applies each one-line fault of tests/mutants.txt in turn,
 # builds the fault's expected catcher alone and runs it, stopped at its first failed check; only
 # when it misses are the other unit and window suites built and run (in parallel), and the fault
-# taken back. The copy builds through the given build's compiler cache, laid out as the checkout
-# is, so that its first build and each file taken back are cache hits. A fault only the player-level tests
-# see names its e2e test as catcher: the game is built and that test runs first. Fails when a fault survives, its text
-# is not found exactly once, or it does not build. The faults go into a copy of the source tree
-# with a build folder of its own, both thrown away at the end: however the run ends (kill -9
-# too), the checkout never holds a fault.
-# Usage: mutants.sh [build folder whose options the copy takes] [fault list]; with
-# VELMIRA_MUTANT_FILTER set, only the faults whose "file: rule" matches that extended regex.
+# taken back. A fault only the player-level tests see names its e2e test as catcher: the game is
+# built and that test runs first. Fails when a fault survives, its text is not found exactly once,
+# or it does not build.
+# One worker a core takes the faults in turn, each in a copy of the source tree with a build
+# folder of its own, laid out as the checkout is: the copies build through the given build's
+# compiler cache, so that their first build and each file taken back are cache hits. The e2e
+# catchers run one at a time. The copies are thrown away at the end: however the run ends
+# (kill -9 too), the checkout never holds a fault.
+# Usage: mutants.sh [build folder whose options the copies take] [fault list]; with
+# VELMIRA_MUTANT_FILTER set, only the faults whose "file: rule" matches that extended regex;
+# VELMIRA_MUTANT_JOBS sets the number of workers (default: the number of cores).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 given=$(cd "${1:-$root/build}" && pwd)
 list=$(realpath "${2:-$root/tests/mutants.txt}")
+jobs=${VELMIRA_MUTANT_JOBS:-$(nproc)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmira-mutants.XXXXXX")
-# A test stopped at its first failure leaves its folders, some read-only: they lie in $work/tmp.
-trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# A test stopped at its first failure leaves its folders, some read-only: they lie in the
+# workers' TMPDIRs under $work. Those are open to every user, as /tmp is, so that the tests that
+# go on as another user keep their folders there too.
+chmod 0711 "$work"
+stopWorkers() {
+  local pids
+  pids=$(jobs -p)
+  [ -n "$pids" ] && kill $pids 2>/dev/null
+  wait 2>/dev/null
+}
+trap 'stopWorkers; chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 trap 'echo "mutants: interrupted; the checkout was never changed" >&2; exit 130' INT TERM HUP
 
 [ -f "$given/CMakeCache.txt" ] || { echo "mutants: $given is not a configured build folder" >&2; exit 2; }
 export QT_QPA_PLATFORM=offscreen
 
-# The copy: the files git tracks and the new ones it does not ignore, as they are now. Its build
-# folder lies where the given one lies in the checkout (build/ when it lies elsewhere): with
-# the copy as the cache's base folder, the compiler sees the same relative paths and the
+# Worker w's copy: the files git tracks and the new ones it does not ignore, as they are now. Its
+# build folder lies where the given one lies in the checkout (build/ when it lies elsewhere):
+# with the copy as the cache's base folder, the compiler sees the same relative paths and the
 # objects of the given build are found in the cache.
-src=$work/src
 case $given/ in
-  "$root"/?*/) build=$src/${given#"$root"/} ;;
-  *) build=$src/build ;;
+  "$root"/?*/) relativeBuild=${given#"$root"/} ;;
+  *) relativeBuild=build ;;
 esac
-mkdir -p "$src" "$build" "$work/tmp"
-export CCACHE_BASEDIR=$src
-export TMPDIR=$work/tmp
+srcOf() { echo "$work/w$1/src"; }
+buildOf() { echo "$work/w$1/src/$relativeBuild"; }
+mkdir -p "$(srcOf 1)"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-  tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$src" ||
+  tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$(srcOf 1)" ||
   { echo "mutants: cannot copy the source tree (a git checkout is needed)" >&2; exit 2; }
+for ((w = 2; w <= jobs; w++)); do
+  mkdir -p "$work/w$w" && cp -a "$(srcOf 1)" "$(srcOf "$w")"
+done
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$given/CMakeCache.txt"; }
 # The flags too: build.sh's default build has no build type and the package's flags.
+# The linking is not cached: each fault links its catcher, gold does it in half the time.
+linker=$(cached CMAKE_EXE_LINKER_FLAGS)
+command -v ld.gold >/dev/null && linker+=" -fuse-ld=gold"
 options=(-DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMIRA_WERROR="$(cached VELMIRA_WERROR)"
-  -DCMAKE_CXX_FLAGS="$(cached CMAKE_CXX_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(cached CMAKE_EXE_LINKER_FLAGS)")
+  -DCMAKE_CXX_FLAGS="$(cached CMAKE_CXX_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$linker")
 for launcher in CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER; do
   value=$(cached $launcher)
   [ -n "$value" ] && options+=("-D$launcher=$value")
 done
-if ! cmake -S "$src" -B "$build" "${options[@]}" >"$work/configure.log" 2>&1; then
-  cat "$work/configure.log" >&2
-  echo "mutants: the copy does not configure" >&2
-  exit 2
-fi
+for ((w = 1; w <= jobs; w++)); do
+  mkdir -p "$(buildOf "$w")" "$work/w$w/tmp"
+  chmod 1777 "$work/w$w/tmp"
+  if ! cmake -S "$(srcOf "$w")" -B "$(buildOf "$w")" "${options[@]}" >"$work/configure.log" 2>&1; then
+    cat "$work/configure.log" >&2
+    echo "mutants: the copy does not configure" >&2
+    exit 2
+  fi
+done
 
 # One folder per fault: rule, file, catcher, find, replace.
 python3 - "$list" "$work" "${VELMIRA_MUTANT_FILTER:-}" <<'PY' || exit 2
@@ -86,23 +108,14 @@ if not chosen:
     sys.exit("mutants: no fault matches the filter")
 PY
 
-# Takes the fault back in the copy; the next build there rebuilds what it touched.
-current=""
-restore() {
-  if [ -n "$current" ]; then
-    cp "$work/original" "$src/$current"
-    current=""
-  fi
-}
-
 # The unit and window suites, and the program each runs (a target of the same name; one program
-# may serve two tests), built once here.
+# may serve two tests).
 declare -A programOf=()
 suites=()
 while IFS=$'\t' read -r name program; do
   suites+=("$name")
   programOf[$name]=$program
-done < <(cd "$build" && ctest -N -LE e2e | sed -n 's/^ *Test *#[0-9]*: *//p' | python3 -c '
+done < <(cd "$(buildOf 1)" && ctest -N -LE e2e | sed -n 's/^ *Test *#[0-9]*: *//p' | python3 -c '
 import glob, os, re, sys
 # What each test runs, from the test files CMake wrote (before anything is built).
 program = {}
@@ -120,13 +133,6 @@ programFor() {
     *) echo "${programOf[$1]:-$1}" ;;
   esac
 }
-began=$SECONDS
-if ! cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$work/build.log" 2>&1; then
-  tail -20 "$work/build.log" >&2
-  echo "mutants: the copy does not build before any fault" >&2
-  exit 2
-fi
-echo "mutants: the copy configured and built in $((SECONDS - began)) s"
 
 # Runs tests (an extended regex of names, ctest in parallel); on a failure prints the first
 # failed check. A unit or window test is stopped at its first failed check: the rest of its
@@ -178,7 +184,7 @@ with open(log + ".name", "w") as out:
 sys.exit(0 if culprit is None else 1)
 PY
 runTests() {
-  local log=$work/test.log early=1
+  local log=$here/test.log early=1
   [[ $1 == *e2e.* ]] && early=0
   if python3 "$work/runtest.py" "$build" "$1" "$limit" "$log" "$early"; then
     return 0
@@ -188,20 +194,44 @@ runTests() {
   return 1
 }
 # The test that failed in the last runTests.
-failedTest() { cat "$work/test.log.name"; }
+failedTest() { cat "$here/test.log.name"; }
 anchored() {
   local IFS='|'
   echo "^($*)\$"
 }
 
-survived=0 broken=0 caught=0
-started=$SECONDS
-for dir in "$work"/[0-9]*; do
-  rule=$(cat "$dir/rule") file=$(cat "$dir/file") catcher=$(cat "$dir/catcher")
-  begun=$SECONDS
-  cp -p "$src/$file" "$work/original" 2>/dev/null || { echo "NOT FOUND  $file: no such file ($rule)"; broken=$((broken + 1)); continue; }
-  current=$file
-  if ! python3 - "$src/$file" "$dir/find" "$dir/replace" <<'PY'; then
+# One worker: builds its copy, then takes the faults no other worker has taken (a fault is taken
+# by making its "taken" folder), one at a time. Each fault's outcome goes to its "outcome" file
+# (caught, survived or broken) and its line to the output, whole.
+worker() {
+  local w=$1 dir rule file catcher begun built by report current=""
+  here=$work/w$w src=$(srcOf "$w") build=$(buildOf "$w")
+  export TMPDIR=$here/tmp CCACHE_BASEDIR=$src
+  # Takes the fault back in the copy; the next build there rebuilds what it touched.
+  restore() {
+    if [ -n "$current" ]; then
+      cp "$here/original" "$src/$current"
+      current=""
+    fi
+  }
+  local began=$SECONDS
+  if ! cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$here/build.log" 2>&1; then
+    tail -20 "$here/build.log" >&2
+    echo "mutants: copy $w does not build before any fault" >&2
+    return 2
+  fi
+  echo "mutants: copy $w built in $((SECONDS - began)) s"
+  for dir in "$work"/[0-9]*; do
+    mkdir "$dir/taken" 2>/dev/null || continue
+    rule=$(cat "$dir/rule") file=$(cat "$dir/file") catcher=$(cat "$dir/catcher")
+    begun=$SECONDS
+    if ! cp -p "$src/$file" "$here/original" 2>/dev/null; then
+      echo "NOT FOUND  $file: no such file ($rule)"
+      echo broken >"$dir/outcome"
+      continue
+    fi
+    current=$file
+    if ! python3 - "$src/$file" "$dir/find" "$dir/replace" <<'PY'; then
 import sys
 path, find, replace = sys.argv[1], open(sys.argv[2], encoding="utf-8").read(), open(sys.argv[3], encoding="utf-8").read()
 text = open(path, encoding="utf-8").read()
@@ -209,39 +239,64 @@ if text.count(find) != 1:
     sys.exit(1)
 open(path, "w", encoding="utf-8").write(text.replace(find, replace))
 PY
+      restore
+      echo "NOT FOUND  $file: the text is not there exactly once ($rule)"
+      echo broken >"$dir/outcome"
+      continue
+    fi
+    by=""
+    if ! cmake --build "$build" -j "$(nproc)" --target "$(programFor "$catcher")" >"$here/build.log" 2>&1; then
+      restore
+      echo "NO BUILD   $file: the fault does not compile ($rule)"$'\n'"$(tail -5 "$here/build.log" | sed 's/^/        /')"
+      echo broken >"$dir/outcome"
+      continue
+    fi
+    built=$SECONDS
+    # The e2e tests run one at a time: two sessions of the same desktop test could meet.
+    local fails=0
+    case $catcher in
+      e2e.*) report=$( { flock 9 && runTests "$(anchored "$catcher")"; } 9>"$work/e2e.lock") || fails=1 ;;
+      *) report=$(runTests "$(anchored "$catcher")") || fails=1 ;;
+    esac
+    if ((fails)); then
+      by=$catcher
+    else
+      cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$here/build.log" 2>&1
+      local others=() t
+      for t in "${suites[@]}"; do
+        [ "$t" = "$catcher" ] || others+=("$t")
+      done
+      if ! report=$(runTests "$(anchored "${others[@]}")"); then by="$(failedTest) (listed catcher: $catcher)"; fi
+    fi
     restore
-    echo "NOT FOUND  $file: the text is not there exactly once ($rule)"
-    broken=$((broken + 1))
-    continue
-  fi
-  by=""
-  if ! cmake --build "$build" -j "$(nproc)" --target "$(programFor "$catcher")" >"$work/build.log" 2>&1; then
-    restore
-    echo "NO BUILD   $file: the fault does not compile ($rule)"
-    tail -5 "$work/build.log" | sed 's/^/        /'
-    broken=$((broken + 1))
-    continue
-  fi
-  built=$SECONDS
-  if ! runTests "$(anchored "$catcher")"; then
-    by=$catcher
-  else
-    cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$work/build.log" 2>&1
-    others=()
-    for t in "${suites[@]}"; do
-      [ "$t" = "$catcher" ] || others+=("$t")
-    done
-    if ! runTests "$(anchored "${others[@]}")"; then by="$(failedTest) (listed catcher: $catcher)"; fi
-  fi
-  restore
-  if [ -n "$by" ]; then
-    echo "caught     $rule  -- by $by  [$((SECONDS - begun)) s: build $((built - begun)), tests $((SECONDS - built))]"
-    caught=$((caught + 1))
-  else
-    echo "SURVIVED   $rule  ($file)  [$((SECONDS - begun)) s]"
-    survived=$((survived + 1))
-  fi
-done
+    if [ -n "$by" ]; then
+      echo "caught     $rule  -- by $by  [$((SECONDS - begun)) s: build $((built - begun)), tests $((SECONDS - built))]"$'\n'"$report"
+      echo caught >"$dir/outcome"
+    else
+      echo "SURVIVED   $rule  ($file)  [$((SECONDS - begun)) s]"
+      echo survived >"$dir/outcome"
+    fi
+  done
+}
 
-echo "mutants: $caught caught, $survived survived, $broken not applicable, in $((SECONDS - started)) s"
+started=$SECONDS
+pids=()
+for ((w = 1; w <= jobs; w++)); do
+  worker "$w" &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+((failed)) && { echo "mutants: a copy did not build" >&2; exit 2; }
+
+count() { cat "$work"/[0-9]*/outcome 2>/dev/null | grep -cx "$1"; }
+caught=$(count caught) survived=$(count survived) broken=$(count broken)
+untried=0
+for dir in "$work"/[0-9]*; do
+  [ -f "$dir/outcome" ] || untried=$((untried + 1))
+done
+echo "mutants: $caught caught, $survived survived, $broken not applicable, in $((SECONDS - started)) s with $jobs workers"
+[ "$untried" -eq 0 ] || { echo "mutants: $untried faults were never tried" >&2; exit 2; }
 [ "$survived" -eq 0 ] && [ "$broken" -eq 0 ]

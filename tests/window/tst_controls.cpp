@@ -23,7 +23,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -762,25 +764,57 @@ void TestControls::helpKeysScrollTheView()
     QCOMPARE(line(), QStringLiteral("sor 199"));
     QTest::keyClick(viewer, Qt::Key_Down);
     QCOMPARE(line(), QStringLiteral("sor 200"));
+    // Shift with a key still selects, as in any text, for a copy.
+    QTest::keyClick(viewer, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(viewer, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(viewer->textCursor().selectedText().trimmed(), QStringLiteral("sor 1"));
     viewer->close();
 }
 
+namespace {
+
+// A style under which a box's message can be selected by keys, as some desktops' styles make it:
+// the message then takes the focus first, unless the box gives it to its button.
+class KeyboardSelectableMessages : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_MessageBox_TextInteractionFlags)
+            return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+} // namespace
+
 // The error box has one button, "OK" also in Hungarian: Enter, Escape and Space close it, a
-// letter does not.
+// letter does not. The focus is on the button whatever the style does with the message.
 void TestControls::errorBox_data()
 {
     QTest::addColumn<int>("pressed");
     QTest::addColumn<bool>("open");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << false;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
-    QTest::newRow("Space") << int(Qt::Key_Space) << false;
-    QTest::newRow("a letter") << int(Qt::Key_X) << true;
+    QTest::addColumn<bool>("selectableMessage");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << false << false;
+    QTest::newRow("a letter") << int(Qt::Key_X) << true << false;
+    QTest::newRow("Space, message selectable by keys") << int(Qt::Key_Space) << false << true;
 }
 
 void TestControls::errorBox()
 {
     QFETCH(int, pressed);
     QFETCH(bool, open);
+    QFETCH(bool, selectableMessage);
+    const QString styleName = QApplication::style()->name();
+    if (selectableMessage)
+        QApplication::setStyle(new KeyboardSelectableMessages);
+    const auto restoreStyle = qScopeGuard([&] {
+        if (selectableMessage)
+            QApplication::setStyle(styleName);
+    });
     PlayFolder folder;
     folder.write("trv.ini", easy);
     QVERIFY(startGame());
