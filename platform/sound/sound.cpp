@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <optional>
@@ -25,6 +26,15 @@ constexpr auto closeBound = std::chrono::milliseconds(200);
 // gives: each runs on a thread of its own and is given up after this long, and the run goes on
 // without sound, as without a device.
 constexpr auto openBound = std::chrono::seconds(2);
+
+// Said once on standard error: the player hears nothing, and may want to know why.
+void sayServerGivenUp()
+{
+    static bool said = false;
+    if (!std::exchange(said, true))
+        std::fprintf(stderr, "Velmira: a hangszerver %lld másodperc alatt sem válaszolt; a játék hang nélkül megy tovább.\n",
+                     static_cast<long long>(openBound.count()));
+}
 
 // What work returns, or nothing when it has not returned within the bound: the thread is then
 // left to finish, or to hang, on its own, and holds what it uses.
@@ -65,6 +75,8 @@ public:
             },
             openBound);
         gaveUp = !opened;
+        if (gaveUp)
+            sayServerGivenUp();
         id = opened ? opened->first : 0;
         return id == 0 ? 0 : opened->second;
     }
@@ -140,7 +152,9 @@ SoundPlayer *player(bool create)
     static bool started = false;
     if (!made && create && !std::exchange(started, true)) {
         const std::optional<const SdlAudio *> api = withinBound<const SdlAudio *>(sdlAudio, openBound);
-        if (api && *api)
+        if (!api)
+            sayServerGivenUp();
+        else if (*api)
             made = new SoundPlayer(*new SdlOutput(**api));
     }
     return made;

@@ -1,6 +1,7 @@
 # test_soundserver.py: the game on a real PulseAudio server that stalls (SIGSTOP) after a sound:
 # F10 and SIGTERM still end the process at once, with the files saved and the folder free again.
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -14,9 +15,9 @@ from harness import CENTRE, PATIENCE, Board, GameTestCase, main, waitFor
 # An exit that waits a while and then goes is caught by a ratio: against the same exit with
 # the server running, the slower of two taken in the same run, one before and one after.
 EXIT_RATIO = 4.0
-# Still a bound on the machine's clock: the first sound into a stopped server is given up after
-# 2 s; SDL itself gives up after more than this, which the test must tell from the game's bound.
-STALL_LIMIT = 10.0
+# What the game says when its own bound, not SDL's far longer wait, ended the wait for a
+# stopped server: which of the two ended it is told by the words, not by a time.
+GIVEN_UP = re.compile(r"Velmira: a hangszerver \d+ másodperc alatt sem válaszolt; a játék hang nélkül megy tovább")
 
 
 def missingPulse():
@@ -145,7 +146,6 @@ class SoundServerTest(GameTestCase):
         try:
             # Old SDL set-ups waited about half a minute for the stopped server, the game frozen;
             # the server stays stopped until the game has ended.
-            started = time.monotonic()
             game.click(game.slotPoint(CENTRE, 5))
             game.key("F7")
             game.key("F10")
@@ -154,8 +154,11 @@ class SoundServerTest(GameTestCase):
             except subprocess.TimeoutExpired:
                 game.fail("server stopped before the first sound: the game did not end while it stayed stopped")
             self.assertEqual(code, 0)
-            self.assertLess(time.monotonic() - started, STALL_LIMIT,
-                            "server stopped before the first sound: the first sound waited on the stopped server")
+            game.log.flush()
+            with open(game.log.name, "rb") as f:
+                said = f.read().decode("utf-8", "replace")
+            self.assertRegex(said, GIVEN_UP, "server stopped before the first sound: the game did not give the "
+                             "stopped server up by its own bound (SDL's wait ended, or nothing did)")
             self.assertIn(b"sound=off\r\n", self.read("trv.ini"))
             self.assertEqual(self.extractionDirs(), [])
         finally:
