@@ -61,9 +61,11 @@ replay() {
     done
 }
 
-for name in "${harnesses[@]}"; do
-    binary=$build/fuzz/fuzz_$name
-    log=$build/logs/$name.log
+# One harness: its replay, then its search; its lines go to $build/logs/<name>.summary, and its
+# exit status says whether it found anything.
+fuzzOne() {
+    local name=$1 binary=$build/fuzz/fuzz_$1 log=$build/logs/$1.log rc runs took extra
+    failed=0
     replay "$name"
     mkdir -p "$build/corpus-$name" "$build/artifacts/$name"
     mapfile -t extra < <(options "$name")
@@ -79,5 +81,24 @@ for name in "${harnesses[@]}"; do
         grep -E "^==[0-9]+==ERROR|FUZZ_CHECK|runtime error|^SUMMARY|Test unit written" "$log" | head -5
         failed=1
     fi
+    return $failed
+}
+
+# The harnesses run side by side, one a core: each still fuzzes for its own seconds.
+running=0
+for name in "${harnesses[@]}"; do
+    if ((running >= $(nproc))); then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+    fuzzOne "$name" >"$build/logs/$name.summary" 2>&1 &
+    running=$((running + 1))
+done
+while ((running > 0)); do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+for name in "${harnesses[@]}"; do
+    cat "$build/logs/$name.summary"
 done
 exit $failed
