@@ -18,6 +18,11 @@ from harness import ARTIFACTS, CENTRE, LEFT, PATIENCE, GameTestCase, towerMoves
 ORCA = shutil.which("orca")
 SPEECH_SERVER = shutil.which("speech-dispatcher")
 MUTTER = shutil.which("mutter")
+# The desktop's window manager: GNOME's (the default), or openbox, where Qt's boxes have been
+# seen to leave the focus elsewhere than on their button. VELMIRA_ORCA_WM=openbox chooses it.
+WINDOW_MANAGERS = {"mutter": [MUTTER, "--x11", "--sm-disable"],
+                   "openbox": [shutil.which("openbox"), "--sm-disable"]}
+WINDOW_MANAGER = os.environ.get("VELMIRA_ORCA_WM", "mutter")
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 ESPEAK_MODULE = "/usr/lib/speech-dispatcher-modules/sd_espeak-ng"
 KEYS = ("1", "2", "3")
@@ -42,7 +47,8 @@ KEY_SENTENCE = ("az 1, 2 és 3 billentyű a bal, a középső és a jobb rúd: a
 def missingReader():
     missing = [name for name, path in (("orca", ORCA), ("speech-dispatcher", SPEECH_SERVER),
                                        ("speech-dispatcher-espeak-ng", ESPEAK_MODULE),
-                                       ("mutter", MUTTER), ("at-spi2-core", BUS_LAUNCHER),
+                                       (WINDOW_MANAGER, WINDOW_MANAGERS.get(WINDOW_MANAGER, [None])[0]),
+                                       ("at-spi2-core", BUS_LAUNCHER),
                                        ("xprop", shutil.which("xprop")), ("gdbus", shutil.which("gdbus")))
                if not path or not os.access(path, os.X_OK)]
     # Never the desktop's own bus: Orca would take over the player's real session.
@@ -130,7 +136,7 @@ class ReaderSession:
             return " ".join(map(shlex.quote, argv)) + " >" + shlex.quote(os.path.join(folder, log)) + " 2>&1"
         self.orcaLog = os.path.join(folder, "orca.log")
         script = "\n".join([
-            run([MUTTER, "--x11", "--sm-disable"], "mutter.log") + " &",
+            run(WINDOW_MANAGERS[WINDOW_MANAGER], "wm.log") + " &",
             # The session's own accessibility bus: one the session bus started on demand would
             # run outside this process space.
             run([BUS_LAUNCHER, "--launch-immediately"], "at-spi-bus-launcher.log") + " &",
@@ -193,7 +199,7 @@ class ReaderSession:
     def output(self):
         """The end of what the session's programs wrote, such as why Orca did not start."""
         tails = []
-        for name in ("orca.log", "mutter.log", "speech-dispatcher.log", "at-spi-bus-launcher.log"):
+        for name in ("orca.log", "wm.log", "speech-dispatcher.log", "at-spi-bus-launcher.log"):
             try:
                 with open(os.path.join(self.folder, name), "rb") as f:
                     text = f.read()[-600:].decode("utf-8", "replace").strip()
