@@ -13,7 +13,9 @@ harnesses=(settings results pack jpeg wave)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     mkdir -p "$build"
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVELMIRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_UNITY_BUILD=ON -DVELMIRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 fi
 cmake --build "$build" -j2 --target fuzz_all >"$build/build.log" 2>&1 ||

@@ -37,6 +37,9 @@ if [ $configured = no ] && command -v ccache >/dev/null; then
   # under debhelper): the compiler runs without them here and in the package's build alike.
   options+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;-u;LANG;-u;LC_ALL;-u;LC_CTYPE;-u;LC_MESSAGES;CCACHE_DIR=$build/ccache;ccache")
 fi
+# Ninja: a rebuild after a one-file change spends a second where make spends four (the fault
+# run rebuilds after each fault). A folder configured by make stays with make.
+[ $configured = no ] && command -v ninja >/dev/null && options+=(-G Ninja)
 if ! cmake -S "$root" -B "$build" ${type:+-DCMAKE_BUILD_TYPE="$type"} "${options[@]}" ${VELMIRA_CMAKE_FLAGS:-} \
     >"$build/configure.log" 2>&1; then
   cat "$build/configure.log" >&2

@@ -7,7 +7,7 @@
 set -euo pipefail
 set=${1:-tests}
 game=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   # the build's compiler cache, which the package test's build of the same sources reuses
   ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libxcb1-dev libfontconfig-dev

@@ -57,7 +57,7 @@ cached() { sed -n "s/^$1:[A-Z]*=//p" "$given/CMakeCache.txt"; }
 # The linking is not cached: each fault links its catcher, gold does it in half the time.
 linker=$(cached CMAKE_EXE_LINKER_FLAGS)
 command -v ld.gold >/dev/null && linker+=" -fuse-ld=gold"
-options=(-DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMIRA_WERROR="$(cached VELMIRA_WERROR)"
+options=(-G "$(cached CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMIRA_WERROR="$(cached VELMIRA_WERROR)"
   -DCMAKE_CXX_FLAGS="$(cached CMAKE_CXX_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$linker")
 for launcher in CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER; do
   value=$(cached $launcher)
