@@ -5,19 +5,21 @@
 # taken back. A fault only the player-level tests see names its e2e test as catcher: the game is
 # built and that test runs first. Fails when a fault survives, its text is not found exactly once,
 # or it does not build.
-# One worker a core takes the faults in turn, each in a copy of the source tree with a build
-# folder of its own, laid out as the checkout is: the copies build through the given build's
-# compiler cache, so that their first build and each file taken back are cache hits. The e2e
-# catchers run one at a time. The copies are thrown away at the end: however the run ends
+# Workers (one more than the cores) take the faults in turn, the e2e catchers' first, each in a
+# copy of the source tree with a build folder of its own, laid out as the checkout is: the copies
+# build through the given build's compiler cache, so that their first build and each file taken
+# back are cache hits. No e2e catcher runs twice at once. The copies are thrown away at the end: however the run ends
 # (kill -9 too), the checkout never holds a fault.
 # Usage: mutants.sh [build folder whose options the copies take] [fault list]; with
 # VELMIRA_MUTANT_FILTER set, only the faults whose "file: rule" matches that extended regex;
-# VELMIRA_MUTANT_JOBS sets the number of workers (default: the number of cores).
+# VELMIRA_MUTANT_JOBS sets the number of workers (default: the number of cores and one).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 given=$(cd "${1:-$root/build}" && pwd)
 list=$(realpath "${2:-$root/tests/mutants.txt}")
-jobs=${VELMIRA_MUTANT_JOBS:-$(nproc)}
+# One worker more than the cores: an e2e catcher spends most of its time waiting on the display,
+# the screen reader or the sound server, while the others compile.
+jobs=${VELMIRA_MUTANT_JOBS:-$(($(nproc) + 1))}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmira-mutants.XXXXXX")
 # A test stopped at its first failure leaves its folders, some read-only: they lie in the
 # workers' TMPDIRs under $work. Those are open to every user, as /tmp is, so that the tests that
@@ -92,17 +94,28 @@ for number, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
     block[key] = value
 if block:
     faults.append(block)
-chosen = 0
+chosen = []
 for i, fault in enumerate(faults, 1):
     missing = {"rule", "file", "catcher", "find", "replace"} - fault.keys()
     if missing:
         sys.exit(f"mutants: fault {i} lacks {', '.join(sorted(missing))}")
     if sys.argv[3] and not re.search(sys.argv[3], f"{fault['file']}: {fault['rule']}"):
         continue
-    chosen += 1
-    os.makedirs(f"{sys.argv[2]}/{i:03}")
+    chosen.append(fault)
+# The order the workers take them in: the e2e catchers' faults first, the longest to run, and
+# those of one e2e test apart, as they wait for each other; then the rest as listed.
+seen, order = {}, []
+for fault in chosen:
+    if fault["catcher"].startswith("e2e."):
+        seen[fault["catcher"]] = seen.get(fault["catcher"], 0) + 1
+        order.append((0, seen[fault["catcher"]]))
+    else:
+        order.append((1, 0))
+ranked = [fault for _, _, fault in sorted(zip(order, range(len(chosen)), chosen))]
+for number, fault in enumerate(ranked, 1):
+    os.makedirs(f"{sys.argv[2]}/{number:03}")
     for key, value in fault.items():
-        with open(f"{sys.argv[2]}/{i:03}/{key}", "w", encoding="utf-8") as f:
+        with open(f"{sys.argv[2]}/{number:03}/{key}", "w", encoding="utf-8") as f:
             f.write(value)
 if not chosen:
     sys.exit("mutants: no fault matches the filter")
@@ -252,10 +265,10 @@ PY
       continue
     fi
     built=$SECONDS
-    # The e2e tests run one at a time: two sessions of the same desktop test could meet.
+    # An e2e test never runs twice at once: two sessions of the same desktop test could meet.
     local fails=0
     case $catcher in
-      e2e.*) report=$( { flock 9 && runTests "$(anchored "$catcher")"; } 9>"$work/e2e.lock") || fails=1 ;;
+      e2e.*) report=$( { flock 9 && runTests "$(anchored "$catcher")"; } 9>"$work/$catcher.lock") || fails=1 ;;
       *) report=$(runTests "$(anchored "$catcher")") || fails=1 ;;
     esac
     if ((fails)); then
