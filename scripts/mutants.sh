@@ -153,13 +153,30 @@ programFor() {
 # group killed), as it would in CI, only sooner.
 limit=${VELMIRA_MUTANT_TIMEOUT:-120}
 cat >"$work/runtest.py" <<'PY'
-import os, re, signal, subprocess, sys, threading
+import json, os, re, signal, subprocess, sys, threading
 build, names, limit, log, early = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4], sys.argv[5] == "1"
+functions = sys.argv[6:]
 check = re.compile(r"^(\d+): (FAIL!|QFATAL)")
 started = re.compile(r"^\s*Start\s+(\d+): (\S+)")
 ended = re.compile(r"Test\s+#(\d+): (\S+) \.*\**(Failed|Subprocess|Timeout|Exception|Not Run)")
-ctest = subprocess.Popen(["ctest", "-R", names, "-V", "-j", str(os.cpu_count() or 1)], cwd=build,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+if functions:
+    # One test's named functions alone: its program run as ctest runs it, with those as arguments.
+    tests = json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_output=True, text=True,
+                                      check=True).stdout)["tests"]
+    test = next((t for t in tests if t["name"] == names), None)
+    if test is None:  # nothing ran, nothing caught: the whole test runs next
+        open(log, "w").write(f"no test {names} to run its functions alone\n")
+        sys.exit(0)
+    properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+    env = dict(os.environ, **dict(v.split("=", 1) for v in properties.get("ENVIRONMENT", [])))
+    ctest = subprocess.Popen(test["command"] + functions, cwd=properties.get("WORKING_DIRECTORY", build), env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    check = re.compile(r"^()(FAIL!|QFATAL)")
+    started = re.compile(r"^()$")
+    name = {"": names}
+else:
+    ctest = subprocess.Popen(["ctest", "-R", names, "-V", "-j", str(os.cpu_count() or 1)], cwd=build,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
 def stop():
     try:
         os.killpg(ctest.pid, signal.SIGKILL)
@@ -168,7 +185,8 @@ def stop():
 overdue = threading.Event()
 timer = threading.Timer(limit, lambda: (overdue.set(), stop()))
 timer.start()
-name, culprit = {}, None
+name = {} if not functions else name
+culprit = None
 with open(log, "wb") as out:
     for line in ctest.stdout:
         out.write(line)
@@ -191,15 +209,20 @@ if overdue.is_set() and culprit is None:
     with open(log, "a") as out:
         out.write(f"Timeout: killed after {limit:g} s\n")
 if culprit is None and rc != 0:
-    culprit = "?"
+    culprit = names if functions else "?"
+# A function the test no longer has catches nothing: the whole test runs next.
+if functions and re.search(rb"Unknown test function|Function not found", open(log, "rb").read()):
+    culprit = None
 with open(log + ".name", "w") as out:
     out.write(culprit or "")
 sys.exit(0 if culprit is None else 1)
 PY
+# With functions after the names (one unit or window test's name, not a pattern), runs only
+# those functions of that test.
 runTests() {
   local log=$here/test.log early=1
   [[ $1 == *e2e.* ]] && early=0
-  if python3 "$work/runtest.py" "$build" "$1" "$limit" "$log" "$early"; then
+  if python3 "$work/runtest.py" "$build" "$1" "$limit" "$log" "$early" "${@:2}"; then
     return 0
   fi
   grep -m1 -E 'FAIL!|QFATAL|^[0-9]*: AssertionError|Timeout|Subprocess aborted|Exception' "$log" | sed 's/^[0-9]*: //; s/^/        /' | cut -c1-160 ||
@@ -217,7 +240,7 @@ anchored() {
 # by making its "taken" folder), one at a time. Each fault's outcome goes to its "outcome" file
 # (caught, survived or broken) and its line to the output, whole.
 worker() {
-  local w=$1 dir rule file catcher begun built by report current=""
+  local w=$1 dir rule file catcher functions begun built by report current=""
   here=$work/w$w src=$(srcOf "$w") build=$(buildOf "$w")
   export TMPDIR=$here/tmp CCACHE_BASEDIR=$src
   # Takes the fault back in the copy; the next build there rebuilds what it touched.
@@ -237,6 +260,9 @@ worker() {
   for dir in "$work"/[0-9]*; do
     mkdir "$dir/taken" 2>/dev/null || continue
     rule=$(cat "$dir/rule") file=$(cat "$dir/file") catcher=$(cat "$dir/catcher")
+    # "catcher: <test> [function...]": the test, and the functions of it that catch the fault.
+    read -r catcher functions <<<"$catcher"
+    read -r -a functions <<<"$functions"
     begun=$SECONDS
     if ! cp -p "$src/$file" "$here/original" 2>/dev/null; then
       echo "NOT FOUND  $file: no such file ($rule)"
@@ -266,10 +292,18 @@ PY
     fi
     built=$SECONDS
     # An e2e test never runs twice at once: two sessions of the same desktop test could meet.
+    # A unit or window catcher's functions named after it run first, alone.
     local fails=0
     case $catcher in
       e2e.*) report=$( { flock 9 && runTests "$(anchored "$catcher")"; } 9>"$work/$catcher.lock") || fails=1 ;;
-      *) report=$(runTests "$(anchored "$catcher")") || fails=1 ;;
+      *)
+        if ((${#functions[@]})); then
+          report=$(runTests "$catcher" "${functions[@]}") || fails=1
+        fi
+        if ((!fails)); then
+          report=$(runTests "$(anchored "$catcher")") || fails=1
+        fi
+        ;;
     esac
     if ((fails)); then
       by=$catcher
