@@ -41,8 +41,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// The build's play files, copied by continueAsOrdinaryUser() where the ordinary user may read them:
+// the build tree may lie where only root may enter (a clone in /root).
+QString playCopy;
+} // namespace
+
 QString builtFile(const char *folder, QLatin1String name)
 {
+    if (!playCopy.isEmpty() && qstrcmp(folder, VELMIRA_PLAY_DIR) == 0)
+        return playCopy + u'/' + name;
     return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(folder) + u'/' + name;
 }
 
@@ -197,9 +205,19 @@ QString continueAsOrdinaryUser(QString &error, const QString &programName)
     }
     const QByteArray temp = folder + "/tmp";
     const QByteArray program = programName.isEmpty() ? QByteArray() : folder + '/' + QFile::encodeName(programName);
+    const QByteArray play = folder + "/play";
+    const auto copyPlayFiles = [&] {
+        for (const char *name : {"trvres.idx", "trvres.pak", "tarvohelp.hlp"}) {
+            if (!QFile::copy(builtPlayFile(QLatin1String(name)), QFile::decodeName(play + '/' + name)))
+                return false;
+        }
+        return true;
+    };
     QString failed;
     if (::chmod(folder.constData(), 0755) != 0 || ::mkdir(temp.constData(), 0700) != 0)
         failed = QStringLiteral("cannot set up");
+    else if (root && (::mkdir(play.constData(), 0755) != 0 || !copyPlayFiles()))
+        failed = QStringLiteral("cannot copy the build's pack into");
     else if (!program.isEmpty()
              && (!QFile::copy(QCoreApplication::applicationFilePath(), QFile::decodeName(program))
                  || ::chmod(program.constData(), 0755) != 0))
@@ -215,6 +233,8 @@ QString continueAsOrdinaryUser(QString &error, const QString &programName)
         return {};
     }
     qputenv("TMPDIR", temp);
+    if (root)
+        playCopy = QFile::decodeName(play);
     return QFile::decodeName(folder);
 }
 
@@ -229,6 +249,7 @@ void removeOrdinaryUserFolder(const QString &folder)
         qWarning("cannot take root back to remove %s", qPrintable(folder));
     if (!folder.isEmpty() && !QDir(folder).removeRecursively())
         qWarning("cannot remove %s", qPrintable(folder));
+    playCopy.clear();
 }
 
 namespace {
