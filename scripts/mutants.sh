@@ -257,73 +257,104 @@ worker() {
     return 2
   fi
   echo "mutants: copy $w built in $((SECONDS - began)) s"
-  for dir in "$work"/[0-9]*; do
-    mkdir "$dir/taken" 2>/dev/null || continue
-    rule=$(cat "$dir/rule") file=$(cat "$dir/file") catcher=$(cat "$dir/catcher")
-    # "catcher: <test> [function...]": the test, and the functions of it that catch the fault.
-    read -r catcher functions <<<"$catcher"
-    read -r -a functions <<<"$functions"
-    begun=$SECONDS
-    if ! cp -p "$src/$file" "$here/original" 2>/dev/null; then
-      echo "NOT FOUND  $file: no such file ($rule)"
-      echo broken >"$dir/outcome"
-      continue
+  # A fault whose e2e catcher runs in another worker is left for later, not waited for. The lock
+  # is the worker's own: no program it starts holds it.
+  local pending=1 lock=""
+  unlock() {
+    if [ -n "$lock" ]; then
+      exec {lock}>&-
+      lock=""
     fi
-    current=$file
-    if ! python3 - "$src/$file" "$dir/find" "$dir/replace" <<'PY'; then
+  }
+  while ((pending)); do
+    pending=0
+    for dir in "$work"/[0-9]*; do
+      [ -e "$dir/taken" ] && continue
+      rule=$(cat "$dir/rule") file=$(cat "$dir/file") catcher=$(cat "$dir/catcher")
+      # "catcher: <test> [function...]": the test, and the functions of it that catch the fault.
+      read -r catcher functions <<<"$catcher"
+      read -r -a functions <<<"$functions"
+      lock=""
+      if [[ $catcher == e2e.* ]]; then
+        exec {lock}>"$work/$catcher.lock"
+        if ! flock -n "$lock"; then
+          unlock
+          pending=1
+          continue
+        fi
+      fi
+      if ! mkdir "$dir/taken" 2>/dev/null; then
+        unlock
+        continue
+      fi
+      begun=$SECONDS
+      if ! cp -p "$src/$file" "$here/original" 2>/dev/null; then
+        echo "NOT FOUND  $file: no such file ($rule)"
+        echo broken >"$dir/outcome"
+        unlock
+        continue
+      fi
+      current=$file
+      if ! python3 - "$src/$file" "$dir/find" "$dir/replace" <<'PY'; then
 import sys
 path, find, replace = sys.argv[1], open(sys.argv[2], encoding="utf-8").read(), open(sys.argv[3], encoding="utf-8").read()
 text = open(path, encoding="utf-8").read()
 if text.count(find) != 1:
-    sys.exit(1)
+      sys.exit(1)
 open(path, "w", encoding="utf-8").write(text.replace(find, replace))
 PY
+        restore
+        echo "NOT FOUND  $file: the text is not there exactly once ($rule)"
+        echo broken >"$dir/outcome"
+        unlock
+        continue
+      fi
+      by=""
+      if ! cmake --build "$build" -j "$(nproc)" --target "$(programFor "$catcher")" >"$here/build.log" 2>&1; then
+        restore
+        echo "NO BUILD   $file: the fault does not compile ($rule)"$'\n'"$(tail -5 "$here/build.log" | sed 's/^/        /')"
+        echo broken >"$dir/outcome"
+        unlock
+        continue
+      fi
+      built=$SECONDS
+      # An e2e test never runs twice at once: two sessions of the same desktop test could meet.
+      # A unit or window catcher's functions named after it run first, alone.
+      local fails=0
+      case $catcher in
+        e2e.*) report=$(runTests "$(anchored "$catcher")" {lock}>&-) || fails=1 ;;
+        *)
+          if ((${#functions[@]})); then
+            report=$(runTests "$catcher" "${functions[@]}") || fails=1
+          fi
+          if ((!fails)); then
+            report=$(runTests "$(anchored "$catcher")") || fails=1
+          fi
+          ;;
+      esac
+      if ((fails)); then
+        by=$catcher
+      else
+        cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$here/build.log" 2>&1
+        local others=() t
+        for t in "${suites[@]}"; do
+          [ "$t" = "$catcher" ] || others+=("$t")
+        done
+        if ! report=$(runTests "$(anchored "${others[@]}")"); then by="$(failedTest) (listed catcher: $catcher)"; fi
+      fi
       restore
-      echo "NOT FOUND  $file: the text is not there exactly once ($rule)"
-      echo broken >"$dir/outcome"
-      continue
-    fi
-    by=""
-    if ! cmake --build "$build" -j "$(nproc)" --target "$(programFor "$catcher")" >"$here/build.log" 2>&1; then
-      restore
-      echo "NO BUILD   $file: the fault does not compile ($rule)"$'\n'"$(tail -5 "$here/build.log" | sed 's/^/        /')"
-      echo broken >"$dir/outcome"
-      continue
-    fi
-    built=$SECONDS
-    # An e2e test never runs twice at once: two sessions of the same desktop test could meet.
-    # A unit or window catcher's functions named after it run first, alone.
-    local fails=0
-    case $catcher in
-      e2e.*) report=$( { flock 9 && runTests "$(anchored "$catcher")"; } 9>"$work/$catcher.lock") || fails=1 ;;
-      *)
-        if ((${#functions[@]})); then
-          report=$(runTests "$catcher" "${functions[@]}") || fails=1
-        fi
-        if ((!fails)); then
-          report=$(runTests "$(anchored "$catcher")") || fails=1
-        fi
-        ;;
-    esac
-    if ((fails)); then
-      by=$catcher
-    else
-      cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >"$here/build.log" 2>&1
-      local others=() t
-      for t in "${suites[@]}"; do
-        [ "$t" = "$catcher" ] || others+=("$t")
-      done
-      if ! report=$(runTests "$(anchored "${others[@]}")"); then by="$(failedTest) (listed catcher: $catcher)"; fi
-    fi
-    restore
-    if [ -n "$by" ]; then
-      echo "caught     $rule  -- by $by  [$((SECONDS - begun)) s: build $((built - begun)), tests $((SECONDS - built))]"$'\n'"$report"
-      echo caught >"$dir/outcome"
-    else
-      echo "SURVIVED   $rule  ($file)  [$((SECONDS - begun)) s]"
-      echo survived >"$dir/outcome"
-    fi
+      unlock
+      if [ -n "$by" ]; then
+        echo "caught     $rule  -- by $by  [$((SECONDS - begun)) s: build $((built - begun)), tests $((SECONDS - built))]"$'\n'"$report"
+        echo caught >"$dir/outcome"
+      else
+        echo "SURVIVED   $rule  ($file)  [$((SECONDS - begun)) s]"
+        echo survived >"$dir/outcome"
+      fi
+    done
+    ((pending)) && sleep 1
   done
+  return 0
 }
 
 started=$SECONDS
