@@ -33,7 +33,7 @@ class ForeignProcess:
         try:
             with open(f"/proc/{self.pid}/stat") as f:
                 ended = f.read().rsplit(") ", 1)[1].startswith("Z")
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):  # gone before, or while, its entry was read
             ended = True
         if ended and self.returncode is None:
             self.returncode = 0  # its parent takes the true code
